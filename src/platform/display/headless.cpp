@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "platform/display/display.h"
+#include "platform/display/headless.h"
 #include "platform/display/transcript.h"
 #include "platform/pc/machine.h"
 
@@ -31,9 +31,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<pc::Display> makeDisplay(Kind kind, pc::Machine& machine) {
-    if (kind == Kind::Dump) return std::make_unique<DumpDisplay>(machine);
+std::unique_ptr<pc::Display> makeHeadlessDisplay(pc::Machine& machine) {
     return std::make_unique<HeadlessDisplay>(machine);
 }
+
+std::unique_ptr<pc::Display> makeDumpDisplay(pc::Machine& machine) { return std::make_unique<DumpDisplay>(machine); }
 
 }  // namespace display

@@ -1,0 +1,47 @@
+#include "platform/display/terminal_modes.h"
+
+#include "platform/display/signals.h"
+#include "platform/display/transcript.h"
+
+namespace display {
+
+bool TerminalModes::enter(std::string_view on, std::string_view off) {
+    remember(off);
+    return writeAll(tty_, std::string(on));
+}
+
+void TerminalModes::remember(std::string_view off) {
+    undo_.emplace_back(off);
+    publish();
+}
+
+void TerminalModes::rememberSettings(const termios& settings) {
+    settings_ = settings;
+    publish();
+}
+
+std::string TerminalModes::undoBytes() const {
+    std::string bytes;
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) bytes += *it;
+    return bytes;
+}
+
+void TerminalModes::publish() const {
+    armTerminalRestore(tty_, undoBytes(), settings_ ? &*settings_ : nullptr);
+}
+
+bool TerminalModes::restore() {
+    if (done_) return true;
+    done_ = true;
+    disarmTerminalRestore();
+    const bool written = writeAll(tty_, undoBytes());
+    if (settings_) tcsetattr(tty_, TCSADRAIN, &*settings_);
+    return written;
+}
+
+void TerminalModes::abandon() {
+    done_ = true;
+    disarmTerminalRestore();
+}
+
+}  // namespace display
