@@ -1,11 +1,12 @@
 // Compares what tmux shows (capture-pane -e -p -N on standard input) with the
 // page the showcase program draws, cell by cell: glyph, colours and blink.
 //
-//   capture_check screen 16|truecolor|none [showcase options]
+//   capture_check screen[=COLUMNSxROWS] 16|truecolor|none [showcase options]
 //   capture_check transcript 16|truecolor|none [showcase options]
 //
-// "screen" checks all 25 rows of 80; "transcript" the rows printed after
-// exit, each up to its last non-blank cell.
+// "screen" checks the 25 rows of 80 or what a smaller terminal shows of
+// them, and that a larger one is blank beyond; "transcript" the rows printed
+// after exit, each up to its last non-blank cell.
 
 #include <cstdio>
 #include <cstring>
@@ -148,7 +149,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: capture_check screen|transcript 16|truecolor|none [options]\n");
         return 2;
     }
-    const bool screen = std::strcmp(argv[1], "screen") == 0;
+    const bool screen = std::strncmp(argv[1], "screen", 6) == 0;
+    int width = 80;
+    int height = 25;
+    if (std::strncmp(argv[1], "screen=", 7) == 0 && std::sscanf(argv[1] + 7, "%dx%d", &width, &height) != 2) return 2;
     const display::Colours colours = std::strcmp(argv[2], "16") == 0          ? display::Colours::Ansi16
                                      : std::strcmp(argv[2], "truecolor") == 0 ? display::Colours::TrueColour
                                                                               : display::Colours::None;
@@ -163,11 +167,14 @@ int main(int argc, char** argv) {
     const Grid grid = parse(input);
     int wrong = 0;
     int checked = 0;
-    const int rows = screen ? 25 : 24;
+    const int rows = screen ? height : 24;
     for (int r = 0; r < rows; ++r) {
-        const int columns = screen ? 80 : usedCells(page + r * 160);
+        const int columns = screen ? width : usedCells(page + r * 160);
         for (int c = 0; c < columns; ++c) {
-            const Cell want = expected(page[(r * 80 + c) * 2], page[(r * 80 + c) * 2 + 1], colours, options, palette);
+            const bool onPage = r < 25 && c < 80;
+            const Cell want = onPage ? expected(page[(r * 80 + c) * 2], page[(r * 80 + c) * 2 + 1], colours, options,
+                                                palette)
+                                     : Cell{};
             const bool present = r < static_cast<int>(grid.size()) && c < static_cast<int>(grid[r].size());
             // tmux leaves out blanks in the default colours at a row's end.
             const Cell got = present ? grid[r][c] : Cell{};

@@ -4,7 +4,7 @@ source "$(dirname "$0")/tmux_lib.sh"
 
 for sig in TERM INT SEGV; do
     run COLORTERM= LANG=C.UTF-8 -- hidecursor
-    expectScreen 16
+    expectScreen screen 16
     await "the pid file" exists pid
     kill -s "$sig" "$(cat "$work/pid")"
     await "the program's death" exists status
@@ -17,7 +17,7 @@ for sig in TERM INT SEGV; do
 done
 
 run COLORTERM= LANG=C.UTF-8 --
-expectScreen 16
+expectScreen screen 16
 await "the pid file" exists pid
 pid=$(cat "$work/pid")
 tmux -L "$sock" kill-server

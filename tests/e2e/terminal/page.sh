@@ -15,7 +15,7 @@ for c in "${cases[@]}"; do
     IFS='|' read -r vars options mode <<<"$c"
     # shellcheck disable=SC2086
     run $vars -- $options
-    expectScreen "$mode" $options
+    expectScreen screen "$mode" $options
     expectPane '#{alternate_on}' 1 "$c: the alternate screen while running"
     expectPane '#{cursor_x},#{cursor_y},#{cursor_flag}' 39,21,1 "$c: the cursor at its cell"
     finishRun
@@ -32,8 +32,19 @@ for c in "${cases[@]}"; do
 done
 
 run COLORTERM= LANG=C.UTF-8 -- hidecursor
-expectScreen 16
+expectScreen screen 16
 expectPane '#{cursor_flag}' 0 "shape 3, 0 hides the cursor"
 finishRun
 expectPane '#{cursor_flag}' 1 "the cursor shown after exit"
+# A resize redraws: a smaller terminal shows what fits (the cursor, off it,
+# hidden), a larger one the page and blanks beyond.
+run COLORTERM= LANG=C.UTF-8 --
+expectScreen screen 16
+tmux -L "$sock" resize-window -t t -x 60 -y 20
+expectScreen screen=60x20 16
+expectPane '#{cursor_flag}' 0 "the cursor hidden when its cell is off the terminal"
+tmux -L "$sock" resize-window -t t -x 100 -y 30
+expectScreen screen=100x30 16
+expectPane '#{cursor_x},#{cursor_y},#{cursor_flag}' 39,21,1 "the cursor back at its cell"
+finishRun
 echo "page: all cases passed"

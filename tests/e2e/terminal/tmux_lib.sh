@@ -52,13 +52,13 @@ pane() { tmux -L "$sock" display -p -t t "$1"; }
 capture() { tmux -L "$sock" capture-pane -p -e -N -t t "$@"; }
 # The pane's text with its history, without colours.
 text() { tmux -L "$sock" capture-pane -p -S - -t t; }
-checkScreen() { capture | "$check" screen "$@"; }
+checkScreen() { capture | "$check" "$@"; }
 checkTranscript() { capture -S - | "$check" transcript "$@"; }
 paneIs() { [ "$(pane "$1")" = "$2" ]; }
 exists() { [ -e "$work/$1" ]; }
 
-# Waits until the page shows as the checker expects it, else prints the
-# checker's findings.
+# expectScreen CHECKER-ARGUMENTS...: waits until the page shows as the
+# checker expects it, else prints the checker's findings.
 expectScreen() {
     if ! within 5 checkScreen "$@"; then
         checkScreen "$@" || true
