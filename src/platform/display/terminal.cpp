@@ -6,6 +6,7 @@
 
 #include "platform/display/fd.h"
 #include "platform/display/held_stderr.h"
+#include "platform/display/key_input.h"
 #include "platform/display/sequences.h"
 #include "platform/display/signals.h"
 #include "platform/display/terminal_modes.h"
@@ -35,9 +36,9 @@ class TerminalDisplay final : public pc::Display {
 public:
     TerminalDisplay(pc::Machine& machine, Capabilities caps, UniqueFd tty)
         : machine_(machine), caps_(caps), tty_(std::move(tty)), modes_(tty_.get()), sink_(tty_.get()),
-          writer_(caps), size_(sizeOf(tty_.get())) {
+          writer_(caps), size_(sizeOf(tty_.get())), input_(tty_.get()) {
         watchTerminal();
-        const bool entered = modes_.enter(kAlternateScreenOn, kAlternateScreenOff) &&
+        const bool entered = modes_.enterRaw() && modes_.enter(kAlternateScreenOn, kAlternateScreenOff) &&
                              modes_.enter(kAutowrapOff, kAutowrapOn);
         modes_.remember(std::string(kCursorShow) + cursorShapeReset(caps_));
         modes_.remember(kAttributesReset);
@@ -54,6 +55,10 @@ public:
             detach();
             return;
         }
+        if (!input_.poll(machine_.keyboard())) {
+            detach();
+            return;
+        }
         const bool resized = takeResize();
         if (resized) {
             size_ = sizeOf(tty_.get());
@@ -64,6 +69,27 @@ public:
         if (frame == shownFrame_ && !mustShow) return;
         shownFrame_ = frame;
         flush();
+    }
+
+    void pollKeys() override {
+        if (!detached_ && !input_.poll(machine_.keyboard())) detach();
+    }
+
+    // A signal cuts the wait short to let a resize redraw or a hang-up detach.
+    bool awaitKeys() override {
+        while (!detached_) {
+            switch (input_.wait(machine_.keyboard())) {
+            case KeyInput::Waited::Key:
+                return true;
+            case KeyInput::Waited::Ended:
+                detach();
+                return false;
+            case KeyInput::Waited::Interrupted:
+                present(pc::Moment::KeyRead);
+                break;
+            }
+        }
+        return false;
     }
 
     void finish() override {
@@ -97,6 +123,7 @@ private:
     TtySink sink_;
     Writer writer_;
     TerminalSize size_;
+    KeyInput input_;
     std::int64_t shownFrame_ = -1;
     bool paletteRemembered_ = false;
     bool detached_ = false;

@@ -20,6 +20,19 @@ void TerminalModes::rememberSettings(const termios& settings) {
     publish();
 }
 
+bool TerminalModes::enterRaw() {
+    termios saved{};
+    if (tcgetattr(tty_, &saved) != 0) return false;
+    termios raw = saved;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    rememberSettings(saved);
+    return tcsetattr(tty_, TCSADRAIN, &raw) == 0;
+}
+
 std::string TerminalModes::undoBytes() const {
     std::string bytes;
     for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) bytes += *it;

@@ -24,8 +24,9 @@ public:
     bool enter(std::string_view on, std::string_view off);
     // Something already sent is undone by `off`.
     void remember(std::string_view off);
-    // The terminal's settings from before raw mode; put back last.
-    void rememberSettings(const termios& settings);
+    // Raw mode: no echo, no line editing, no signals from keys; the settings
+    // from before are put back last.
+    bool enterRaw();
 
     // Once; false when the terminal could not be written.
     bool restore();
@@ -37,6 +38,7 @@ public:
 
 private:
     void publish() const;
+    void rememberSettings(const termios& settings);
 
     int tty_;
     std::vector<std::string> undo_;
