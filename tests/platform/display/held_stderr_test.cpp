@@ -43,7 +43,9 @@ private:
     int saved_ = -1;
 };
 
-void say(const std::string& text) { ASSERT_EQ(write(STDERR_FILENO, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+void say(const std::string& text) {
+    ASSERT_EQ(write(STDERR_FILENO, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+}
 
 TEST_F(HeldStderrTest, WrittenOnlyWhenReleasedThenStraightThrough) {
     display::HeldStderr held;

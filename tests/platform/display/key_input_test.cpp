@@ -25,7 +25,9 @@ protected:
         closeWriter();
     }
 
-    void send(std::string_view bytes) { ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void send(std::string_view bytes) {
+        ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
     void closeWriter() {
         if (fds_[1] >= 0) close(fds_[1]);
         fds_[1] = -1;

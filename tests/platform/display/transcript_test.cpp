@@ -68,8 +68,10 @@ TEST(ColouredTranscript, TheSameRowsWithTheirColoursEachEndedByAReset) {
         const char* expected;
     };
     const Case cases[] = {
-        {display::Colours::Ansi16, true, "\x1b[25;97;44mHi\x1b[37;40m \x1b[5;91;44m─\x1b[0m\n\n\x1b[25;37;40mA\x1b[0m\n"},
-        {display::Colours::Ansi16, false, "\x1b[25;97;44mHi\x1b[37;40m \x1b[91;104m─\x1b[0m\n\n\x1b[25;37;40mA\x1b[0m\n"},
+        {display::Colours::Ansi16, true,
+         "\x1b[25;97;44mHi\x1b[37;40m \x1b[5;91;44m─\x1b[0m\n\n\x1b[25;37;40mA\x1b[0m\n"},
+        {display::Colours::Ansi16, false,
+         "\x1b[25;97;44mHi\x1b[37;40m \x1b[91;104m─\x1b[0m\n\n\x1b[25;37;40mA\x1b[0m\n"},
         {display::Colours::None, true, "Hi ─\n\nA\n"},
     };
     for (const Case& c : cases) {

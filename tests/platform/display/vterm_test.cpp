@@ -126,7 +126,10 @@ TEST_P(VtermTest, ShowsThePageAfterEveryFlushOfRandomChanges) {
             page[at * 2 + 1] = static_cast<std::uint8_t>(pick(256));
         }
         if (frame % 37 == 0) picture.blink = !picture.blink;
-        if (frame % 11 == 0) picture.palette[pick(16)] = pc::Rgb{std::uint8_t(pick(64)), std::uint8_t(pick(64)), std::uint8_t(pick(64))};
+        if (frame % 11 == 0) {
+            const auto level = [&pick] { return static_cast<std::uint8_t>(pick(64)); };
+            picture.palette[pick(16)] = pc::Rgb{level(), level(), level()};
+        }
         if (frame % 50 == 0) picture.palette = display::defaultTextPalette();
         picture.cursor = pc::CursorPosition{static_cast<std::uint8_t>(pick(25)), static_cast<std::uint8_t>(pick(80))};
         picture.cursorStart = frame % 5 == 0 ? 3 : 6;
