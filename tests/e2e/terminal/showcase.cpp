@@ -1,7 +1,7 @@
 // The terminal display's test program: shows a page of every glyph and
 // attribute, then waits until the file "go" appears in its control directory
-// (polling the tick count, as a PC program waits), writes "finished" there
-// and exits with code 1. With "keys N" it reads N keystrokes instead, echoing
+// (polling the tick count, as a PC program waits) or the directory is gone,
+// writes "finished" there and exits with code 1. With "keys N" it reads N keystrokes instead, echoing
 // each on row 25 and, one a line, in the file "keys".
 
 #include <unistd.h>
@@ -52,7 +52,9 @@ void setUp(const showcase::Options& options) {
 }
 
 void waitForGo() {
-    while (access(path("go").c_str(), F_OK) != 0) pc::peekWord(pc::kBiosDataSegment, pc::kTickLowWord);
+    while (access(path("go").c_str(), F_OK) != 0 && access(g_directory.c_str(), F_OK) == 0) {
+        pc::peekWord(pc::kBiosDataSegment, pc::kTickLowWord);
+    }
 }
 
 void echoKeys(int count) {

@@ -7,7 +7,13 @@ showcase=$1
 check=$2
 work=$(mktemp -d)
 sock="dvpack-test-$$-$RANDOM"
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# A program left running (a test that failed half-way) is ended with the server.
+cleanUp() {
+    [ ! -e "$work/pid" ] || kill "$(cat "$work/pid")" 2>/dev/null || true
+    tmux -L "$sock" kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanUp EXIT
 
 printf 'set -g remain-on-exit on\nset -g status off\nset -g history-limit 100\n' > "$work/tmux.conf"
 
