@@ -1,0 +1,26 @@
+#pragma once
+// The record loop: the live records of the temporary file go, in their old
+// order, into the new player file; the marked ones are dropped; mail files
+// follow their players; the married player's slot follows its record.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/dos/dos.h"
+
+struct CompactResult {
+    // A record that could not be read or written: the run stops (failure 8).
+    std::optional<dos::Error> recordError;
+    std::uint16_t mailErrorCount = 0;
+    // Present when marriedSlot was: the married player's new slot; -1 when
+    // that record was dropped or there is no such slot; a negative number as it was.
+    std::optional<std::int32_t> newMarriedSlot;
+};
+
+// source is the temporary file (untranslated, at its first record),
+// destination the new, empty player file; the new mail names take the case
+// style of caseReference. Announces each record and mail move in the status
+// field. The records written are flushed to the file before it returns.
+CompactResult compactRecords(dos::File& source, dos::File& destination, std::optional<std::int32_t> marriedSlot,
+                             std::string_view caseReference);

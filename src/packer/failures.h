@@ -1,0 +1,26 @@
+#pragma once
+// Every failure the run can meet, with its error line and exit code.
+
+#include <cstdint>
+
+enum class Failure {
+    CannotOpenPlayerFile,     // stops: before the window opens
+    SmallerThanRecord,
+    WrongPlayerFileSize,
+    NoTempName,               // stops: after the window opened
+    CannotRename,
+    CannotOpenTempFile,
+    CannotCreatePlayerFile,
+    WriteError,
+    MailError,                // reported: the run goes on
+    CannotSaveMarriage,
+    CannotRemoveTempFile,
+};
+
+struct FailureRow {
+    const char* message;  // markup text
+    std::int16_t number;  // printed in the error line
+    int exitCode;         // 0 for the failures the run goes on after
+};
+
+const FailureRow& failureRow(Failure failure);

@@ -1,0 +1,11 @@
+#pragma once
+// Names DOS could not have had: the run changes only plain files found in
+// one spelling.
+
+#include <string_view>
+
+#include "platform/dos/dos.h"
+
+// Fails for a name found in two spellings, and for a symbolic link, which
+// could lead out of the data directory.
+dos::Status plainFile(const dos::Entry& entry, std::string_view name);

@@ -1,0 +1,19 @@
+#include "packer/player_record.h"
+
+namespace {
+
+struct MarkerByte {
+    std::size_t offset;
+    std::uint8_t value;
+};
+
+constexpr std::array<MarkerByte, 4> kDeletedSlotMarker{{{0, 0x01}, {1, 'X'}, {21, 0x01}, {22, 'X'}}};
+
+}  // namespace
+
+bool isDeletedSlot(const PlayerRecord& record) {
+    for (const MarkerByte& marker : kDeletedSlotMarker) {
+        if (record.bytes[marker.offset] != marker.value) return false;
+    }
+    return true;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The run's two ways of telling: a progress message in the status field, and
+// a numbered error line.
+
+#include <cstdint>
+
+#include "console/screen.h"
+
+// Writes the markup message into the status field on row 10 of g_screen,
+// wiping the one before, and holds the run for two clock ticks.
+void showStatus(const char* message);
+
+// One error line at the screen's cursor, from column 1 of the next row; the
+// cursor ends at column 1 of the row after it. An empty message prints the
+// short form, the word and the number only.
+void showError(TextScreen& screen, const char* message, std::int16_t number);

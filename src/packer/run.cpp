@@ -1,0 +1,200 @@
+#include "packer/run.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/screen.h"
+#include "packer/compact.h"
+#include "packer/failures.h"
+#include "packer/marriage.h"
+#include "packer/plain_file.h"
+#include "packer/player_file.h"
+#include "packer/report.h"
+#include "packer/status_window.h"
+#include "packer/temp_name.h"
+#include "platform/dos/dos.h"
+#include "window/window.h"
+
+namespace {
+
+constexpr std::size_t kTitleBlockBytes = 100;
+constexpr const char* kPlayerFile = "PLAYER.DAT";
+constexpr const char* kTempDirectory = "PLTMP";
+constexpr const char* kTempPrefix = "RCTP";
+constexpr std::int16_t kDonePauseTicks = 18;
+
+// A start line below the end line hides the cursor. It comes back in a fixed
+// shape, whatever shape it had before the run.
+constexpr std::uint8_t kHiddenStart = 3, kHiddenEnd = 0;
+constexpr std::uint8_t kShownStart = 7, kShownEnd = 8;
+
+std::unique_ptr<char[]> makeTitleBlock() {
+    std::unique_ptr<char[]> block(new char[kTitleBlockBytes]);
+    std::strcpy(block.get(), kStatusTitle);
+    return block;
+}
+
+// The end position of an untranslated stream; -1 when it can't be had.
+std::int64_t endPosition(dos::File& file) {
+    if (!file.seekEnd()) return -1;
+    const dos::Result<std::int64_t> position = file.tell();
+    return position ? *position : -1;
+}
+
+class PackingRun {
+public:
+    PackingRun();
+    int perform();
+
+private:
+    std::optional<Failure> testPlayerFile();
+    std::optional<Failure> moveAside();
+    std::optional<Failure> openPlayerStreams();
+    void saveMarriage();
+    void removeTempFile();
+    void cleanUp();
+    void finish();
+
+    // Failures before the window opened leave screen and cursor as they were
+    // but for the error line; later ones take the window off first.
+    int stopBeforeWindow(Failure failure);
+    int stop(Failure failure);
+    void report(Failure failure);
+
+    std::unique_ptr<char[]> titleBlock_;
+    TextWindow window_;
+    std::uint8_t startColumn_;
+    std::uint8_t startRow_;
+    std::string playerName_ = kPlayerFile;  // as spelt in the directory, so the new file is spelt alike
+    dos::File player_;
+    std::optional<std::string> tempName_;
+    dos::File temp_;
+    MarriageFile marriage_;
+    CompactResult compacted_;
+};
+
+// The window comes first of all, saving the screen as the run found it.
+PackingRun::PackingRun()
+    : titleBlock_(makeTitleBlock()),
+      window_(kStatusRect, kStatusFrameChars, kStatusFrameAttrs, kStatusStyle, titleBlock_.get(), 1),
+      startColumn_(static_cast<std::uint8_t>(g_screen.whereX())),
+      startRow_(static_cast<std::uint8_t>(g_screen.whereY())) {}
+
+int PackingRun::perform() {
+    if (const std::optional<Failure> failure = testPlayerFile()) return stopBeforeWindow(*failure);
+    TextScreen::setCursorShape(kHiddenStart, kHiddenEnd);
+    window_.explode();
+    if (const std::optional<Failure> failure = moveAside()) return stop(*failure);
+    if (const std::optional<Failure> failure = openPlayerStreams()) return stop(*failure);
+    marriage_ = readMarriageFile();
+    compacted_ = compactRecords(temp_, player_, marriage_.marriedSlot, playerName_);
+    if (compacted_.recordError) return stop(Failure::WriteError);
+    if (compacted_.mailErrorCount != 0) report(Failure::MailError);
+    saveMarriage();
+    removeTempFile();
+    cleanUp();
+    finish();
+    return 1;
+}
+
+std::optional<Failure> PackingRun::testPlayerFile() {
+    const dos::Result<dos::Entry> entry = dos::query(kPlayerFile);
+    if (!entry || !entry->exists() || !plainFile(*entry, kPlayerFile)) return Failure::CannotOpenPlayerFile;
+    playerName_ = entry->spelling;
+    dos::Result<dos::File> opened = dos::openFile(playerName_, dos::OpenMode::ReadBinary);
+    if (!opened) return Failure::CannotOpenPlayerFile;
+    player_ = std::move(*opened);
+    const std::optional<Failure> size = sizeProblem(endPosition(player_));
+    if (!size) (void)player_.close();
+    return size;
+}
+
+std::optional<Failure> PackingRun::moveAside() {
+    showStatus("Creating Temp Player Data File");
+    tempName_ = makeTempName(kTempDirectory, kTempPrefix);
+    if (!tempName_) return Failure::NoTempName;
+    if (!dos::renameFile(playerName_, *tempName_)) return Failure::CannotRename;
+    return std::nullopt;
+}
+
+std::optional<Failure> PackingRun::openPlayerStreams() {
+    showStatus("Opening Temp Player Data File");
+    dos::Result<dos::File> temp = dos::openFile(*tempName_, dos::OpenMode::ReadBinary);
+    if (!temp) return Failure::CannotOpenTempFile;
+    temp_ = std::move(*temp);
+    showStatus("Opening Player Data File for Writing");
+    dos::Result<dos::File> player = dos::openFile(playerName_, dos::OpenMode::WriteBinary);
+    if (!player) return Failure::CannotCreatePlayerFile;
+    player_ = std::move(*player);
+    return std::nullopt;
+}
+
+// A marriage file that holds no number is left as it is; one that couldn't
+// be read would now name the wrong slot, which the operator must hear of.
+void PackingRun::saveMarriage() {
+    if (marriage_.unreadable) {
+        report(Failure::CannotSaveMarriage);
+        return;
+    }
+    if (!compacted_.newMarriedSlot) return;
+    showStatus("Writing Marrage Data File");
+    if (!writeMarriageFile(*compacted_.newMarriedSlot)) report(Failure::CannotSaveMarriage);
+}
+
+// Its stream is still open; the file goes all the same.
+void PackingRun::removeTempFile() {
+    showStatus("Removing Temp File(s)");
+    if (!dos::deleteFile(*tempName_)) report(Failure::CannotRemoveTempFile);
+}
+
+void PackingRun::cleanUp() {
+    showStatus("Cleaning Up");
+    (void)player_.close();
+    (void)temp_.close();
+    tempName_.reset();
+    titleBlock_.reset();
+}
+
+void PackingRun::finish() {
+    showStatus("Done");
+    TextScreen::delayTicks(kDonePauseTicks);
+    window_.implode();
+    TextScreen::setCursorShape(kShownStart, kShownEnd);
+    g_screen.gotoXY(startColumn_, startRow_);
+}
+
+int PackingRun::stopBeforeWindow(Failure failure) {
+    const FailureRow& row = failureRow(failure);
+    showError(g_screen, row.message, row.number);
+    if (player_.isOpen()) (void)player_.close();
+    return row.exitCode;
+}
+
+int PackingRun::stop(Failure failure) {
+    const FailureRow& row = failureRow(failure);
+    window_.hide();
+    showError(g_screen, row.message, row.number);
+    if (failure == Failure::WriteError) {
+        (void)player_.close();
+        (void)temp_.close();
+    }
+    TextScreen::setCursorShape(kShownStart, kShownEnd);
+    return row.exitCode;
+}
+
+void PackingRun::report(Failure failure) {
+    const FailureRow& row = failureRow(failure);
+    window_.hide();
+    showError(g_screen, row.message, row.number);
+}
+
+}  // namespace
+
+int packingRun() {
+    PackingRun run;
+    return run.perform();
+}

@@ -1,0 +1,279 @@
+// The record loop on real files in a game directory: records, mail moves,
+// the married player's slot, and the failures met on the way.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game_dir.h"
+#include "packer/compact.h"
+#include "packer_test.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/machine.h"
+
+namespace {
+
+using namespace gamedir;
+using dos::faults;
+using dos::Kind;
+using packertest::PackerTest;
+
+constexpr const char* kTemp = "RCTP0.$$$";
+
+class Compact : public PackerTest {
+protected:
+    // Runs the loop from RCTP0.$$$ (holding recordBytes) into a new PLAYER.DAT;
+    // faults are armed by the test before, or by arm once the streams are open.
+    CompactResult compact(const std::string& recordBytes, std::optional<std::int32_t> marriedSlot = std::nullopt,
+                          const std::string& caseReference = "PLAYER.DAT", const std::function<void()>& arm = {}) {
+        putFile(kTemp, recordBytes);
+        dos::Result<dos::File> source = dos::openFile(kTemp, dos::OpenMode::ReadBinary);
+        dos::Result<dos::File> destination = dos::openFile(caseReference, dos::OpenMode::WriteBinary);
+        EXPECT_TRUE(source && destination);
+        if (arm) arm();
+        const std::uint32_t ticksBefore = pc::machine().timing().elapsedTicks();
+        CompactResult result = compactRecords(*source, *destination, marriedSlot, caseReference);
+        statusTicks = pc::machine().timing().elapsedTicks() - ticksBefore;
+        (void)source->close();
+        (void)destination->close();
+        faults().reset();
+        // The temporary file is the run's to delete; it is read, never changed.
+        EXPECT_EQ(fileBytes(kTemp), recordBytes);
+        EXPECT_EQ(::unlink(kTemp), 0);
+        return result;
+    }
+
+    std::uint32_t statusTicks = 0;
+};
+
+// Every status message holds the loop two ticks: one "Reading Record" per
+// record and one more for the end, one "Writing Record" per live record,
+// one "Handling Mail File" per live record that changes slot.
+std::uint32_t expectedTicks(const std::string& pattern) {
+    std::uint32_t messages = static_cast<std::uint32_t>(pattern.size()) + 1;
+    std::size_t newSlot = 0;
+    for (std::size_t oldSlot = 0; oldSlot < pattern.size(); ++oldSlot) {
+        if (pattern[oldSlot] == 'D') continue;
+        messages += oldSlot == newSlot ? 1 : 2;
+        ++newSlot;
+    }
+    return messages * 2;
+}
+
+std::string liveRecordsOf(const std::string& pattern) {
+    std::string bytes;
+    for (std::size_t slot = 0; slot < pattern.size(); ++slot) {
+        if (pattern[slot] == 'L') bytes += liveRecord(static_cast<std::uint16_t>(slot));
+    }
+    return bytes;
+}
+
+TEST_F(Compact, LiveRecordsKeepTheirOrderAndMailFollowsItsPlayer) {
+    struct Case {
+        const char* pattern;
+        Snapshot mailBefore;
+        Snapshot mailAfter;
+    };
+    const Case cases[] = {
+        {"LLL", {{"MAIL0.DAT", "a\x1A"}, {"MAIL2.DAT", "c\n"}}, {{"MAIL0.DAT", "a\x1A"}, {"MAIL2.DAT", "c\n"}}},
+        {"DDD", {{"MAIL0.DAT", "a"}, {"MAIL2.DAT", "c"}, {"MAIL3.DAT", "beyond"}}, {{"MAIL3.DAT", "beyond"}}},
+        {"LDL", {{"MAIL1.DAT", "b"}, {"MAIL2.DAT", "c\r\n"}}, {{"MAIL1.DAT", "c\r\n"}}},
+        {"LDL", {{"MAIL0.DAT", "keeps\nits\x1A bytes"}}, {{"MAIL0.DAT", "keeps\nits\x1A bytes"}}},
+        {"DL", {}, {}},
+        {"DLDDLL",
+         {{"MAIL0.DAT", "0"}, {"MAIL1.DAT", "1\n"}, {"MAIL3.DAT", "3"}, {"MAIL4.DAT", "4\x1Agone"}, {"MAIL5.DAT", "5"}},
+         {{"MAIL0.DAT", "1\r\n"}, {"MAIL1.DAT", "4"}, {"MAIL2.DAT", "5"}}},
+        {"L", {}, {}},
+        {"D", {{"MAIL0.DAT", "0"}}, {}},
+    };
+    for (const Case& c : cases) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        for (const auto& [name, bytes] : c.mailBefore) putFile(name, bytes);
+        const CompactResult result = compact(records(c.pattern));
+        EXPECT_FALSE(result.recordError) << c.pattern;
+        EXPECT_EQ(result.mailErrorCount, 0) << c.pattern;
+        EXPECT_EQ(result.newMarriedSlot, std::nullopt) << c.pattern;
+        Snapshot expected = c.mailAfter;
+        expected["PLAYER.DAT"] = liveRecordsOf(c.pattern);
+        EXPECT_EQ(snapshot(), expected) << c.pattern;
+        EXPECT_EQ(statusTicks, expectedTicks(c.pattern)) << c.pattern;
+    }
+}
+
+TEST_F(Compact, OnlyAllFourMarkerBytesDropARecord) {
+    const std::vector<std::vector<std::size_t>> partial = {{0, 1}, {0, 1, 21}, {1, 21, 22}, {0, 21, 22}, {22}};
+    std::string bytes;
+    for (std::size_t i = 0; i < partial.size(); ++i) bytes += partlyMarkedRecord(static_cast<std::uint16_t>(i), partial[i]);
+    const std::string live = bytes;
+    bytes += deletedRecord(9);
+    compact(bytes);
+    EXPECT_EQ(fileBytes("PLAYER.DAT"), live);
+}
+
+TEST_F(Compact, TheMarriedPlayersSlotFollowsItsRecordOrNamesNobody) {
+    struct Case {
+        const char* pattern;
+        std::int32_t marriedSlot;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"DLLL", 3, 2},
+        {"LL", 0, 0},
+        {"LDL", 2, 1},
+        {"DDLDL", 4, 1},
+        // The married player was dropped: the marriage does not pass to anyone.
+        {"LLD", 2, -1},
+        {"DDD", 2, -1},
+        {"LDL", 1, -1},
+        // No record has the slot.
+        {"LL", 2, -1},
+        {"LL", 5, -1},
+        {"LLLL", 65539, -1},
+        {"LLLL", 65536, -1},
+        // A negative number goes back as it was.
+        {"LDL", -1, -1},
+        {"LDL", -5, -5},
+        {"LDL", -70000, -70000},
+    };
+    for (const Case& c : cases) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        const CompactResult result = compact(records(c.pattern), c.marriedSlot);
+        EXPECT_EQ(result.newMarriedSlot, c.expected) << c.pattern << " " << c.marriedSlot;
+    }
+}
+
+TEST_F(Compact, NewMailTakesTheCaseOfTheDirectory) {
+    putFile("mail1.dat", "x");
+    compact(records("DL"), std::nullopt, "player.dat");
+    EXPECT_EQ(snapshot(), (Snapshot{{"mail0.dat", "x"}, {"player.dat", liveRecord(1)}}));
+}
+
+TEST_F(Compact, AWriteThatFallsShortStopsTheLoopAtThatRecord) {
+    for (const int k : {1, 2, 4}) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        faults().failNth(Kind::ShortWrite, static_cast<std::uint64_t>(k));
+        const CompactResult result = compact(records("LDLLL"));
+        ASSERT_TRUE(result.recordError) << k;
+        EXPECT_EQ(result.recordError->op, dos::Op::Write);
+        // The records before it, and half of the one that fell short.
+        const std::string before = liveRecordsOf("LDLLL").substr(0, (k - 1) * kRecord);
+        const std::string written = fileBytes("PLAYER.DAT");
+        EXPECT_EQ(written.substr(0, before.size()), before) << k;
+        EXPECT_LT(written.size(), before.size() + kRecord) << k;
+    }
+}
+
+TEST_F(Compact, AtAStopTheMailOfTheRecordsHandledHasMovedAndTheRestNot) {
+    const Snapshot mail = {{"MAIL0.DAT", "0"}, {"MAIL1.DAT", "1"}, {"MAIL3.DAT", "3"}, {"MAIL4.DAT", "4"}};
+    for (const auto& [name, bytes] : mail) putFile(name, bytes);
+    // The third deletion is that of MAIL3.DAT after its move; the next write is slot 4's record.
+    faults().onNth(Kind::Delete, 3, [] { faults().failNth(Kind::ShortWrite, 1); });
+    const CompactResult result = compact(records("DLDLL"));
+    ASSERT_TRUE(result.recordError);
+    Snapshot after = snapshot();
+    EXPECT_EQ(after["PLAYER.DAT"].substr(0, 2 * kRecord), liveRecord(1) + liveRecord(3));
+    after.erase("PLAYER.DAT");
+    EXPECT_EQ(after, (Snapshot{{"MAIL0.DAT", "1"}, {"MAIL1.DAT", "3"}, {"MAIL4.DAT", "4"}}));
+}
+
+TEST_F(Compact, RecordsThatCantBeReadOrFlushedStopTheLoop) {
+    struct Case {
+        const char* what;
+        Kind kind;
+        std::uint64_t nth;
+        dos::Op op;
+    };
+    const Case cases[] = {
+        {"the first read", Kind::Read, 1, dos::Op::Read},
+        {"a read in the middle", Kind::Read, 3, dos::Op::Read},
+        {"the read that would find the end", Kind::Read, 5, dos::Op::Read},
+        {"the flush", Kind::Flush, 1, dos::Op::Flush},
+    };
+    for (const Case& c : cases) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        faults().failNth(c.kind, c.nth);
+        const CompactResult result = compact(records("LDLL"));
+        ASSERT_TRUE(result.recordError) << c.what;
+        EXPECT_EQ(result.recordError->op, c.op) << c.what;
+    }
+}
+
+TEST_F(Compact, FailedMailMovesAreCountedAndLeaveTheMailWhereItWas) {
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        std::function<void()> arm;
+        std::uint16_t errors;
+        Snapshot mailAfter;
+    };
+    const auto none = [] {};
+    const Case cases[] = {
+        {"the new file won't open", [] { putFile("MAIL2.DAT", "two"); }, [] { faults().failNth(Kind::Open, 2); }, 1,
+         {{"MAIL2.DAT", "two"}}},
+        // Reads: three records, then the mail's bytes.
+        {"the copy fails half-way", [] { putFile("MAIL2.DAT", "two"); }, [] { faults().failNth(Kind::Read, 5); }, 1,
+         {{"MAIL2.DAT", "two"}}},
+        {"a mail file in two spellings",
+         [] {
+             putFile("MAIL2.DAT", "two");
+             putFile("mail2.dat", "twin");
+         },
+         none, 1, {{"MAIL2.DAT", "two"}, {"mail2.dat", "twin"}}},
+        {"a dropped slot's mail in two spellings",
+         [] {
+             putFile("MAIL1.DAT", "one");
+             putFile("mail1.dat", "twin");
+         },
+         none, 1, {{"MAIL1.DAT", "one"}, {"mail1.dat", "twin"}}},
+        {"a dropped slot's mail is a symbolic link",
+         [] {
+             putFile("ELSEWHERE", "kept");
+             makeSymlink("ELSEWHERE", "MAIL1.DAT");
+         },
+         none, 1, {{"ELSEWHERE", "kept"}, {"MAIL1.DAT", "-> ELSEWHERE"}}},
+        // A dropped slot's mail that won't go stays, and the moving mail
+        // doesn't go over it.
+        {"a directory with a file in it where the mail must go",
+         [] {
+             makeDir("MAIL1.DAT");
+             putFile("MAIL1.DAT/LETTER", "kept");
+             putFile("MAIL2.DAT", "two");
+         },
+         none, 1, {{"MAIL1.DAT", "<dir>"}, {"MAIL1.DAT/LETTER", "kept"}, {"MAIL2.DAT", "two"}}},
+    };
+    for (const Case& c : cases) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        c.setUp();
+        const CompactResult result = compact(records("LDL"), std::nullopt, "PLAYER.DAT", c.arm);
+        EXPECT_FALSE(result.recordError) << c.what;
+        EXPECT_EQ(result.mailErrorCount, c.errors) << c.what;
+        Snapshot expected = c.mailAfter;
+        expected["PLAYER.DAT"] = liveRecordsOf("LDL");
+        EXPECT_EQ(snapshot(), expected) << c.what;
+    }
+}
+
+// Slot 1's mail can't leave its read-only file, so it stays under 1; slot
+// 2's player then takes slot 1, and its mail must not go over slot 1's.
+TEST_F(Compact, MailLeftBehindIsNeverWrittenOverByALaterMove) {
+    putFile("MAIL1.DAT", "first player's");
+    makeReadOnly("MAIL1.DAT");
+    putFile("MAIL2.DAT", "second player's");
+    const CompactResult result = compact(records("DLL"));
+    EXPECT_EQ(result.mailErrorCount, 2);
+    EXPECT_EQ(snapshot(), (Snapshot{{"MAIL1.DAT", "first player's"},
+                                    {"MAIL2.DAT", "second player's"},
+                                    {"PLAYER.DAT", liveRecordsOf("DLL")}}));
+}
+
+}  // namespace

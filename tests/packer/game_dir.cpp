@@ -1,0 +1,129 @@
+#include "game_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace gamedir {
+
+namespace fs = std::filesystem;
+
+std::string liveRecord(std::uint16_t slot) {
+    std::string record(kRecord, '\0');
+    for (std::size_t i = 0; i < kRecord; ++i) record[i] = static_cast<char>((slot * 31 + i * 7) & 0xFF);
+    record[0] = static_cast<char>(0x80 | (slot & 0x7F));  // never the marker's 01h
+    record[2] = static_cast<char>(slot & 0xFF);
+    record[3] = static_cast<char>(slot >> 8);
+    return record;
+}
+
+std::string partlyMarkedRecord(std::uint16_t slot, const std::vector<std::size_t>& markerOffsets) {
+    std::string record = liveRecord(slot);
+    for (const std::size_t offset : markerOffsets) record[offset] = offset == 0 || offset == 21 ? '\x01' : 'X';
+    return record;
+}
+
+std::string deletedRecord(std::uint16_t slot) { return partlyMarkedRecord(slot, {0, 1, 21, 22}); }
+
+std::string records(const std::string& pattern) {
+    std::string bytes;
+    for (std::size_t slot = 0; slot < pattern.size(); ++slot) {
+        const auto tag = static_cast<std::uint16_t>(slot);
+        bytes += pattern[slot] == 'D' ? deletedRecord(tag) : liveRecord(tag);
+    }
+    return bytes;
+}
+
+void putFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.flush()) ADD_FAILURE() << "could not write " << path;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "<missing>";
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void makeDir(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) != 0) ADD_FAILURE() << "could not make " << path;
+}
+
+void makeSymlink(const std::string& target, const std::string& path) {
+    if (::symlink(target.c_str(), path.c_str()) != 0) ADD_FAILURE() << "could not link " << path;
+}
+
+// No write permission for anyone: read-only to the DOS file services even for root.
+void makeReadOnly(const std::string& path) {
+    if (::chmod(path.c_str(), 0444) != 0) ADD_FAILURE() << "could not protect " << path;
+}
+
+bool present(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+Snapshot snapshot(const std::string& dir) {
+    Snapshot entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = entry.path().lexically_relative(dir).string();
+        if (entry.is_symlink()) {
+            entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            entries[name] = "<dir>";
+        } else {
+            entries[name] = fileBytes(entry.path());
+        }
+    }
+    return entries;
+}
+
+std::string asTextCopy(const std::string& bytes) {
+    std::string copy;
+    for (const char c : bytes) {
+        if (c == '\x1A') break;
+        if (c == '\r') continue;
+        if (c == '\n') copy += '\r';
+        copy += c;
+    }
+    return copy;
+}
+
+TempDir::TempDir(const char* base) {
+    std::string name = std::string(base) + "/dvpack.XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed in " + std::string(base));
+    path_ = name;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    // Read-only files inside don't stop their removal; a read-only directory would.
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+EnvSetting::EnvSetting(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+        ::setenv(name, value->c_str(), 1);
+    } else {
+        ::unsetenv(name);
+    }
+}
+
+EnvSetting::~EnvSetting() {
+    if (old_) {
+        ::setenv(name_.c_str(), old_->c_str(), 1);
+    } else {
+        ::unsetenv(name_.c_str());
+    }
+}
+
+}  // namespace gamedir

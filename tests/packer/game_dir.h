@@ -1,0 +1,68 @@
+#pragma once
+// Game data directories for the packer's tests: records with and without the
+// deleted-slot marker, mail and marriage files, and whole-directory
+// snapshots to compare before and after a run.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gamedir {
+
+inline constexpr std::size_t kRecord = 236;
+
+// A live record whose bytes tell the slot it was made for.
+std::string liveRecord(std::uint16_t slot);
+// The same with the deleted-slot marker on top.
+std::string deletedRecord(std::uint16_t slot);
+// A live record carrying only the marker bytes at the given offsets (of 0, 1, 21, 22).
+std::string partlyMarkedRecord(std::uint16_t slot, const std::vector<std::size_t>& markerOffsets);
+
+// One record per character, made for its slot: 'L' live, 'D' deleted.
+std::string records(const std::string& pattern);
+
+void putFile(const std::string& path, const std::string& bytes);
+std::string fileBytes(const std::string& path);
+void makeDir(const std::string& path);
+void makeSymlink(const std::string& target, const std::string& path);
+void makeReadOnly(const std::string& path);
+bool present(const std::string& path);
+
+// Every entry below dir by relative path: a file's bytes, "<dir>" for a
+// directory, "-> target" for a symbolic link.
+using Snapshot = std::map<std::string, std::string>;
+Snapshot snapshot(const std::string& dir = ".");
+
+// What a text copy makes of a mail file: CR dropped, 1Ah ends it, CR before every LF.
+std::string asTextCopy(const std::string& bytes);
+
+// A fresh directory, removed with its contents at the end.
+class TempDir {
+public:
+    explicit TempDir(const char* base = "/tmp");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Sets an environment variable for its lifetime, then puts back what was there.
+class EnvSetting {
+public:
+    EnvSetting(const char* name, std::optional<std::string> value);
+    ~EnvSetting();
+    EnvSetting(const EnvSetting&) = delete;
+    EnvSetting& operator=(const EnvSetting&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace gamedir

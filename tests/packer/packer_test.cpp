@@ -1,0 +1,32 @@
+#include "packer_test.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "console/screen.h"
+#include "platform/dos/dos.h"
+
+namespace packertest {
+
+void PackerTest::SetUp() {
+    char cwd[PATH_MAX];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    oldDir_ = cwd;
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    dos::faults().reset();
+    // The machine is fresh, but g_screen lives on from test to test.
+    g_screen.gotoXY(1, 1);
+    g_screen.attr = 0x07;
+}
+
+void PackerTest::TearDown() {
+    dos::faults().reset();
+    ASSERT_EQ(::chdir(oldDir_.c_str()), 0);
+}
+
+std::string statusField(const std::string& message) {
+    return "[" + message + "..." + std::string(49 - message.size() - 3, ' ') + "]";
+}
+
+}  // namespace packertest

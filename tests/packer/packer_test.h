@@ -1,0 +1,29 @@
+#pragma once
+// The packer's in-process tests run in a fresh game directory, made the
+// current directory, with TMP unset, no faults armed, and g_screen's cursor
+// at a known start.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game_dir.h"
+
+namespace packertest {
+
+class PackerTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    gamedir::TempDir dir;
+    gamedir::EnvSetting tmp{"TMP", std::nullopt};
+
+private:
+    std::string oldDir_;
+};
+
+// The status field on row 10 as it shows a message with its dots.
+std::string statusField(const std::string& message);
+
+}  // namespace packertest
