@@ -1,0 +1,287 @@
+// The real dvpack binary on small game directories: exit codes, the screen
+// it leaves (the exact dump), and whole directories before and after.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "packer/game_dir.h"
+#include "run_dvpack.h"
+
+namespace {
+
+using namespace gamedir;
+using e2e::Dump;
+using e2e::errorLine;
+using e2e::runDvpack;
+
+const std::string kBlank(80, ' ');
+const std::string kOriginal = records("LDLDL");
+const std::string kPacked = liveRecord(0) + liveRecord(2) + liveRecord(4);
+
+// The screen the run leaves on the blank page it starts on, with the cursor
+// at column 1 of row 1: the error line, if any, and the last status field.
+std::vector<std::string> screenWith(int errorRow, const std::string& line, const std::string& status) {
+    std::vector<std::string> rows(25, kBlank);
+    if (!status.empty()) {
+        const std::string field = "[" + status + "..." + std::string(49 - status.size() - 3, ' ') + "]";
+        rows[9] = std::string(14, ' ') + field + std::string(15, ' ');
+    }
+    if (errorRow > 0) {
+        // The square is one cell but three bytes.
+        rows[errorRow - 1] = line + std::string(80 - (line.size() - 2), ' ');
+    }
+    return rows;
+}
+
+struct Case {
+    const char* what;
+    std::function<void(const std::string& other)> setUp;  // in the game directory; other: a directory beside it
+    std::vector<std::string> env;                         // "@" in a value stands for other
+    int exitCode;
+    int errorRow;
+    std::string line;
+    std::string status;  // left in the status field after a report
+    std::string cursor;
+    std::function<Snapshot(Snapshot before)> after;
+};
+
+Snapshot unchanged(Snapshot before) { return before; }
+
+void runCase(const Case& c, const char* base = "/tmp") {
+    const TempDir game(base);
+    const TempDir other("/dev/shm");
+    ASSERT_EQ(::chdir(game.path().c_str()), 0);
+    c.setUp(other.path());
+    const Snapshot before = snapshot();
+    std::vector<std::string> env = c.env;
+    for (std::string& setting : env) {
+        if (const auto at = setting.find('@'); at != std::string::npos) setting.replace(at, 1, other.path());
+    }
+    const e2e::Outcome outcome = runDvpack(game.path(), env);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.what << "\n" << outcome.err;
+    const Dump dump = e2e::parseDump(outcome.out);
+    EXPECT_EQ(dump.rows, screenWith(c.errorRow, c.line, c.status)) << c.what;
+    EXPECT_EQ(dump.cursor, c.cursor) << c.what;
+    if (c.errorRow > 0) {
+        EXPECT_EQ(e2e::attrAt(dump, 1, c.errorRow), 0x0C) << c.what;
+        EXPECT_EQ(e2e::attrAt(dump, 3, c.errorRow), 0x04) << c.what;
+    }
+    EXPECT_EQ(snapshot(), c.after(before)) << c.what;
+    EXPECT_EQ(snapshot(other.path()), Snapshot{}) << c.what;
+    ASSERT_EQ(::chdir("/"), 0);
+}
+
+// Hard links take the names quickly; a file takes fewer links than these.
+void takeEveryTempName() {
+    std::string original;
+    for (int n = 0; n <= 65534; ++n) {
+        const std::string name = "RCTP" + std::to_string(n) + ".$$$";
+        if (n % 30000 == 0) {
+            original = name;
+            putFile(name, "");
+        } else {
+            ASSERT_EQ(::link(original.c_str(), name.c_str()), 0) << name;
+        }
+    }
+}
+
+const char* kBeforeWindow = "1 3 shape 6 7 page 0";
+const char* kAfterStop = "1 12 shape 7 8 page 0";
+const char* kAtStart = "1 1 shape 7 8 page 0";
+
+TEST(Dvpack, EachFailureItsLineExitCodeAndFiles) {
+    const std::string cantOpen = errorLine("0010", "Unable to open Player Data File (PLAYER.DAT) for reading");
+    const std::string tooSmall = errorLine("0005", "Total File Size less then a Record, Nothing to do");
+    const std::string corrupt = errorLine("-050", "Incorrect Player Data File Size, File Corrupt");
+    const auto players = [](const std::string& bytes) {
+        return [bytes](const std::string&) {
+            putFile("PLAYER.DAT", bytes);
+            putFile("MAIL2.DAT", "mail");
+        };
+    };
+    const Case cases[] = {
+        {"no player file", [](const std::string&) { putFile("MAIL2.DAT", "mail"); }, {}, 10, 2, cantOpen, "",
+         kBeforeWindow, unchanged},
+        {"0 bytes", players(""), {}, 5, 2, tooSmall, "", kBeforeWindow, unchanged},
+        {"235 bytes", players(kOriginal.substr(0, 235)), {}, 5, 2, tooSmall, "", kBeforeWindow, unchanged},
+        {"237 bytes", players(kOriginal.substr(0, 237)), {}, 50, 2, corrupt, "", kBeforeWindow, unchanged},
+        {"471 bytes", players(kOriginal.substr(0, 471)), {}, 50, 2, corrupt, "", kBeforeWindow, unchanged},
+        {"the temporary file on another file system", players(kOriginal), {"TMP=@"}, 20, 11,
+         errorLine("-020", "Unable to rename Player Data File"), "", kAfterStop, unchanged},
+        {"a directory, with a file in it, where mail must go",
+         [](const std::string&) {
+             putFile("PLAYER.DAT", kOriginal);
+             makeDir("MAIL1.DAT");
+             putFile("MAIL1.DAT/LETTER", "kept");
+             putFile("MAIL2.DAT", "moving");
+         },
+         {}, 1, 11, errorLine("-130", "Error Reading or Writing Mail File(s)"), "Done", kAtStart,
+         [](Snapshot before) {
+             before["PLAYER.DAT"] = kPacked;
+             return before;
+         }},
+        {"a read-only marriage file",
+         [](const std::string&) {
+             putFile("PLAYER.DAT", kOriginal);
+             putFile("MARRAGE.DAT", "4\r\n");
+             makeReadOnly("MARRAGE.DAT");
+         },
+         {}, 1, 11, errorLine("0200", "Unable to save updated marrage status"), "Done", kAtStart,
+         [](Snapshot before) {
+             before["PLAYER.DAT"] = kPacked;
+             return before;
+         }},
+    };
+    for (const Case& c : cases) runCase(c);
+}
+
+// On a file system in memory, as 65535 names take a while on a disk.
+TEST(Dvpack, EveryTemporaryNameTaken) {
+    runCase({"every temporary name taken",
+             [](const std::string&) {
+                 putFile("PLAYER.DAT", kOriginal);
+                 takeEveryTempName();
+             },
+             {}, 11, 11, errorLine("-010", "Unable to make Temp Player Data File"), "", kAfterStop, unchanged},
+            "/dev/shm");
+}
+
+TEST(Dvpack, CompletedRuns) {
+    struct Packing {
+        const char* what;
+        Snapshot before;
+        Snapshot after;
+    };
+    const Packing cases[] = {
+        {"nothing to drop",
+         {{"PLAYER.DAT", records("LLL")}, {"MAIL1.DAT", "a\x1A\nb"}, {"MARRAGE.DAT", "1"}},
+         {{"PLAYER.DAT", records("LLL")}, {"MAIL1.DAT", "a\x1A\nb"}, {"MARRAGE.DAT", "1\r\n"}}},
+        {"a dropped slot between two live ones",
+         {{"PLAYER.DAT", records("LDL")}, {"MAIL1.DAT", "dropped"}, {"MAIL2.DAT", "moves\r\n"}},
+         {{"PLAYER.DAT", liveRecord(0) + liveRecord(2)}, {"MAIL1.DAT", "moves\r\n"}}},
+        {"every record dropped",
+         {{"PLAYER.DAT", records("DDD")}, {"MAIL0.DAT", "0"}, {"MAIL2.DAT", "2"}, {"MAIL3.DAT", "3"}},
+         {{"PLAYER.DAT", ""}, {"MAIL3.DAT", "3"}}},
+        {"partial markers are live",
+         {{"PLAYER.DAT", partlyMarkedRecord(0, {0, 1}) + partlyMarkedRecord(1, {0, 1, 21}) + deletedRecord(2) +
+                             partlyMarkedRecord(3, {1, 21, 22})},
+          {"MAIL3.DAT", "three"}},
+         {{"PLAYER.DAT", partlyMarkedRecord(0, {0, 1}) + partlyMarkedRecord(1, {0, 1, 21}) +
+                             partlyMarkedRecord(3, {1, 21, 22})},
+          {"MAIL2.DAT", "three"}}},
+        {"mail with 1Ah and lone line feeds",
+         {{"PLAYER.DAT", records("DL")}, {"MAIL1.DAT", "one\ntwo\r\nthree\x1A\r\nlost"}},
+         {{"PLAYER.DAT", liveRecord(1)}, {"MAIL0.DAT", "one\r\ntwo\r\nthree"}}},
+        {"the married player moves",
+         {{"PLAYER.DAT", records("DLLL")}, {"MARRAGE.DAT", "3\r\n"}},
+         {{"PLAYER.DAT", liveRecord(1) + liveRecord(2) + liveRecord(3)},
+          {"MARRAGE.DAT", "2\r\n"}}},
+        {"the married player dropped",
+         {{"PLAYER.DAT", records("LLD")}, {"MARRAGE.DAT", "2"}},
+         {{"PLAYER.DAT", liveRecord(0) + liveRecord(1)}, {"MARRAGE.DAT", "-1\r\n"}}},
+        {"no such slot",
+         {{"PLAYER.DAT", records("LLLL")}, {"MARRAGE.DAT", "65539"}},
+         {{"PLAYER.DAT", records("LLLL")}, {"MARRAGE.DAT", "-1\r\n"}}},
+        {"nobody married",
+         {{"PLAYER.DAT", records("DL")}, {"MARRAGE.DAT", "-1"}},
+         {{"PLAYER.DAT", liveRecord(1)}, {"MARRAGE.DAT", "-1\r\n"}}},
+        {"no number",
+         {{"PLAYER.DAT", records("DL")}, {"MARRAGE.DAT", "\r\n"}},
+         {{"PLAYER.DAT", liveRecord(1)}, {"MARRAGE.DAT", "\r\n"}}},
+        {"a lower-case directory",
+         {{"player.dat", records("LDL")}, {"mail2.dat", "two"}, {"marrage.dat", "2"}},
+         {{"player.dat", liveRecord(0) + liveRecord(2)}, {"mail1.dat", "two"}, {"marrage.dat", "1\r\n"}}},
+        {"a PLTMP directory for the temporary file",
+         {{"PLAYER.DAT", records("DL")}, {"PLTMP", "<dir>"}},
+         {{"PLAYER.DAT", liveRecord(1)}, {"PLTMP", "<dir>"}}},
+    };
+    for (const Packing& p : cases) {
+        runCase({p.what,
+                 [&](const std::string&) {
+                     for (const auto& [name, content] : p.before) {
+                         if (content == "<dir>") {
+                             makeDir(name);
+                         } else {
+                             putFile(name, content);
+                         }
+                     }
+                 },
+                 {}, 1, 0, "", "", kAtStart, [&](const Snapshot&) { return p.after; }});
+    }
+}
+
+std::string manyRecords(int count) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(count) * kRecord);
+    for (int slot = 0; slot < count; ++slot) {
+        bytes += slot % 3 == 0 ? deletedRecord(static_cast<std::uint16_t>(slot)) : liveRecord(static_cast<std::uint16_t>(slot));
+    }
+    return bytes;
+}
+
+TEST(Dvpack, AsManyRecordsAsTheGameCanNumberAndOneMore) {
+    const std::string full = manyRecords(32768);
+    std::string packed;
+    for (int slot = 0; slot < 32768; ++slot) {
+        if (slot % 3 != 0) packed += liveRecord(static_cast<std::uint16_t>(slot));
+    }
+    // The last slot's mail goes to the last new slot, 21844.
+    runCase({"32768 records",
+             [&](const std::string&) {
+                 putFile("PLAYER.DAT", full);
+                 putFile("MAIL32767.DAT", "last");
+                 putFile("MARRAGE.DAT", "32767");
+             },
+             {}, 1, 0, "", "", kAtStart,
+             [&](const Snapshot&) {
+                 return Snapshot{{"PLAYER.DAT", packed}, {"MAIL21844.DAT", "last"}, {"MARRAGE.DAT", "21844\r\n"}};
+             }});
+    runCase({"32769 records",
+             [&](const std::string&) {
+                 putFile("PLAYER.DAT", full + liveRecord(1));
+                 putFile("MAIL32767.DAT", "last");
+             },
+             {}, 50, 2, errorLine("-050", "Incorrect Player Data File Size, File Corrupt"), "", kBeforeWindow,
+             unchanged});
+}
+
+TEST(Dvpack, AskedWhatItDoesItAnswersAndTouchesNothing) {
+    struct Ask {
+        std::vector<std::string> arguments;
+        std::string starts;
+    };
+    const Ask asks[] = {
+        {{"-h"}, "Usage: dvpack"},
+        {{"--help"}, "Usage: dvpack"},
+        {{"ignored", "--version"}, "dvpack "},
+    };
+    for (const Ask& a : asks) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        putFile("PLAYER.DAT", kOriginal);
+        const Snapshot before = snapshot();
+        const e2e::Outcome outcome = runDvpack(game.path(), {}, a.arguments);
+        EXPECT_EQ(outcome.exitCode, 0) << a.arguments.back();
+        EXPECT_EQ(outcome.out.rfind(a.starts, 0), 0u) << outcome.out;
+        EXPECT_EQ(outcome.out.find("cursor "), std::string::npos) << "no screen is shown";
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(snapshot(), before);
+        ASSERT_EQ(::chdir("/"), 0);
+    }
+}
+
+TEST(Dvpack, OtherArgumentsAreIgnored) {
+    const TempDir game;
+    ASSERT_EQ(::chdir(game.path().c_str()), 0);
+    putFile("PLAYER.DAT", kOriginal);
+    const e2e::Outcome outcome = runDvpack(game.path(), {}, {"-x", "/?", "PLAYER.DAT"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_EQ(snapshot(), (Snapshot{{"PLAYER.DAT", kPacked}}));
+    ASSERT_EQ(::chdir("/"), 0);
+}
+
+}  // namespace

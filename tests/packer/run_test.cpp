@@ -1,0 +1,341 @@
+// The whole run in-process: its exit codes, what each failure leaves on disk,
+// and the screen around the status window.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/page_view.h"
+#include "console/screen.h"
+#include "game_dir.h"
+#include "packer/run.h"
+#include "packer_test.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/machine.h"
+
+namespace {
+
+using namespace gamedir;
+using namespace page_view;
+using dos::faults;
+using dos::Kind;
+using packertest::PackerTest;
+using packertest::statusField;
+using Page = std::vector<std::uint8_t>;
+
+constexpr int kStartColumn = 5;
+constexpr int kStartRow = 20;
+
+Page currentPage() {
+    const std::uint8_t* page = pc::machine().video().page(0);
+    return Page(page, page + 4000);
+}
+
+// The page without rows first to last, to compare all but the lines the run wrote.
+Page withoutRows(Page page, int first, int last) {
+    page.erase(page.begin() + (first - 1) * 160, page.begin() + last * 160);
+    return page;
+}
+
+struct Shape {
+    int start, end;
+    bool operator==(const Shape&) const = default;
+};
+
+Shape cursorShape() { return {pc::machine().video().cursorStart(), pc::machine().video().cursorEnd()}; }
+
+std::string errorLine(const std::string& number, const std::string& message) {
+    return "\xFE ERROR #" + number + ": " + message + "...";
+}
+
+// A screen full of text, a cursor below the window's place, and a game directory.
+class Run : public PackerTest {
+protected:
+    void SetUp() override {
+        PackerTest::SetUp();
+        markRows();
+        g_screen.gotoXY(kStartColumn, kStartRow);
+        before = currentPage();
+    }
+
+    // Sets up a fresh directory and screen for one case of a table.
+    void freshCase() {
+        game = std::make_unique<TempDir>();
+        ASSERT_EQ(::chdir(game->path().c_str()), 0);
+        faults().reset();
+        pc::machine().reset(pc::ClockKind::Virtual);
+        markRows();
+        g_screen.gotoXY(kStartColumn, kStartRow);
+    }
+
+    int run() {
+        const int exitCode = packingRun();
+        faults().reset();
+        return exitCode;
+    }
+
+    Page before;
+    std::unique_ptr<TempDir> game;
+};
+
+const std::string kOriginal = records("LDLDL");
+const std::string kPacked = liveRecord(0) + liveRecord(2) + liveRecord(4);
+
+TEST_F(Run, FailuresBeforeTheWindowOpensAddOnlyTheErrorLine) {
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        int exitCode;
+        std::string line;
+    };
+    const std::string cantOpen = errorLine("0010", "Unable to open Player Data File (PLAYER.DAT) for reading");
+    const std::string tooSmall = errorLine("0005", "Total File Size less then a Record, Nothing to do");
+    const std::string corrupt = errorLine("-050", "Incorrect Player Data File Size, File Corrupt");
+    const Case cases[] = {
+        {"no player file", [] {}, 10, cantOpen},
+        {"two spellings",
+         [] {
+             putFile("PLAYER.DAT", records("L"));
+             putFile("player.dat", records("L"));
+         },
+         10, cantOpen},
+        {"a symbolic link",
+         [] {
+             putFile("PLAYERS", records("L"));
+             makeSymlink("PLAYERS", "PLAYER.DAT");
+         },
+         10, cantOpen},
+        {"a directory", [] { makeDir("PLAYER.DAT"); }, 10, cantOpen},
+        {"won't open",
+         [] {
+             putFile("PLAYER.DAT", records("L"));
+             faults().failNth(Kind::Open, 1);
+         },
+         10, cantOpen},
+        {"0 bytes", [] { putFile("PLAYER.DAT", ""); }, 5, tooSmall},
+        {"235 bytes", [] { putFile("PLAYER.DAT", std::string(235, 'x')); }, 5, tooSmall},
+        {"237 bytes", [] { putFile("PLAYER.DAT", records("L") + "x"); }, 50, corrupt},
+        {"471 bytes", [] { putFile("PLAYER.DAT", records("LL").substr(1)); }, 50, corrupt},
+    };
+    for (const Case& c : cases) {
+        freshCase();
+        c.setUp();
+        const Snapshot files = snapshot();
+        const Page screen = currentPage();
+        EXPECT_EQ(run(), c.exitCode) << c.what;
+        EXPECT_EQ(snapshot(), files) << c.what;
+        EXPECT_EQ(textAt(1, kStartRow + 1, static_cast<int>(c.line.size())), c.line) << c.what;
+        EXPECT_EQ(withoutRows(currentPage(), kStartRow + 1, kStartRow + 1), withoutRows(screen, kStartRow + 1, kStartRow + 1))
+            << c.what;
+        EXPECT_EQ(hardwareCursor(), (Position{1, kStartRow + 2})) << c.what;
+        EXPECT_EQ(cursorShape(), (Shape{6, 7})) << c.what;
+        EXPECT_EQ(pc::machine().timing().elapsedFrames(), 0) << c.what;
+    }
+}
+
+TEST_F(Run, FailuresAfterTheWindowOpenedTakeItOffAndStop) {
+    struct Case {
+        const char* what;
+        std::function<void()> arm;
+        int exitCode;
+        std::string line;
+        Snapshot after;
+    };
+    const Snapshot unchanged = {{"PLAYER.DAT", kOriginal}, {"MARRAGE.DAT", "4"}};
+    const Snapshot movedAside = {{"RCTP0.$$$", kOriginal}, {"MARRAGE.DAT", "4"}};
+    const Case cases[] = {
+        // The first query is that of the player file.
+        {"no temporary name", [] { faults().failNth(Kind::Query, 2, dos::Repeat::FromThen); }, 11,
+         errorLine("-010", "Unable to make Temp Player Data File"), unchanged},
+        {"the rename fails", [] { faults().failNth(Kind::Rename, 1); }, 20,
+         errorLine("-020", "Unable to rename Player Data File"), unchanged},
+        // The first open is that of the size test.
+        {"the temporary file won't open", [] { faults().failNth(Kind::Open, 2); }, 40,
+         errorLine("-040", "Unable to open Temp Player Data File"), movedAside},
+        {"the new player file won't open", [] { faults().failNth(Kind::Open, 3); }, 20,
+         errorLine("0020", "Unable to open Player Data File for Writing"), movedAside},
+        {"a record write falls short", [] { faults().failNth(Kind::ShortWrite, 2); }, 100,
+         errorLine("0100", "File Write Error"),
+         {{"PLAYER.DAT", liveRecord(0) + liveRecord(2).substr(0, kRecord / 2)},
+          {"RCTP0.$$$", kOriginal},
+          {"MARRAGE.DAT", "4"}}},
+    };
+    for (const Case& c : cases) {
+        freshCase();
+        putFile("PLAYER.DAT", kOriginal);
+        putFile("MARRAGE.DAT", "4");
+        const Page screen = currentPage();
+        c.arm();
+        EXPECT_EQ(run(), c.exitCode) << c.what;
+        EXPECT_EQ(snapshot(), c.after) << c.what;
+        EXPECT_EQ(textAt(1, 11, static_cast<int>(c.line.size())), c.line) << c.what;
+        EXPECT_EQ(withoutRows(currentPage(), 11, 11), withoutRows(screen, 11, 11)) << c.what;
+        EXPECT_EQ(hardwareCursor(), (Position{1, 12})) << c.what;
+        EXPECT_EQ(cursorShape(), (Shape{7, 8})) << c.what;
+    }
+}
+
+TEST_F(Run, ACompletedRunLeavesTheScreenAsItWasWithTheCursorAtItsStart) {
+    putFile("PLAYER.DAT", kOriginal);
+    putFile("MAIL1.DAT", "dropped");
+    putFile("MAIL2.DAT", "two\r\n");
+    putFile("MAIL4.DAT", "four\n");
+    putFile("MARRAGE.DAT", "4\r\n");
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(snapshot(), (Snapshot{{"PLAYER.DAT", kPacked},
+                                    {"MAIL1.DAT", "two\r\n"},
+                                    {"MAIL2.DAT", "four\r\n"},
+                                    {"MARRAGE.DAT", "2\r\n"}}));
+    EXPECT_EQ(currentPage(), before);
+    EXPECT_EQ(hardwareCursor(), (Position{kStartColumn, kStartRow}));
+    EXPECT_EQ(g_screen.whereX(), kStartColumn);
+    EXPECT_EQ(g_screen.whereY(), kStartRow);
+    EXPECT_EQ(cursorShape(), (Shape{7, 8}));
+}
+
+TEST_F(Run, TheStatusWindowShowsEachPhaseWithTheCursorHidden) {
+    putFile("PLAYER.DAT", kOriginal);
+    Page during;
+    Shape shapeDuring{};
+    // The second open is that of the temporary file, announced just before.
+    faults().onNth(Kind::Open, 2, [&] {
+        during = currentPage();
+        shapeDuring = cursorShape();
+    });
+    EXPECT_EQ(run(), 1);
+    ASSERT_EQ(during.size(), 4000u);
+    auto ch = [&](int column, int row) { return during[((row - 1) * 80 + column - 1) * 2]; };
+    auto at = [&](int column, int row) { return during[((row - 1) * 80 + column - 1) * 2 + 1]; };
+    EXPECT_EQ(shapeDuring, (Shape{3, 0}));
+    // Frame corners and edges.
+    EXPECT_EQ(ch(12, 8), 0xDA);
+    EXPECT_EQ(at(12, 8), 0x10);
+    EXPECT_EQ(ch(13, 8), 0xC4);
+    EXPECT_EQ(at(13, 8), 0x19);
+    EXPECT_EQ(ch(68, 8), 0xBF);
+    EXPECT_EQ(at(68, 8), 0x19);
+    EXPECT_EQ(ch(12, 9), 0xB3);
+    EXPECT_EQ(at(12, 9), 0x10);
+    EXPECT_EQ(ch(68, 11), 0xB3);
+    EXPECT_EQ(at(68, 11), 0x19);
+    EXPECT_EQ(ch(12, 12), 0xC0);
+    EXPECT_EQ(at(12, 12), 0x10);
+    EXPECT_EQ(ch(40, 12), 0xC4);
+    EXPECT_EQ(at(40, 12), 0x10);
+    EXPECT_EQ(ch(68, 12), 0xD9);
+    EXPECT_EQ(at(68, 12), 0x19);
+    // The title centred in the top edge.
+    std::string title;
+    for (int c = 31; c <= 48; ++c) title += static_cast<char>(ch(c, 8));
+    EXPECT_EQ(title, "[ Dorvane Status ]");
+    EXPECT_EQ(at(31, 8), 0x10);
+    EXPECT_EQ(at(32, 8), 0x1F);
+    EXPECT_EQ(at(48, 8), 0x19);
+    EXPECT_EQ(ch(30, 8), 0xC4);
+    EXPECT_EQ(ch(49, 8), 0xC4);
+    // The interior and the status field in it.
+    EXPECT_EQ(ch(13, 9), ' ');
+    EXPECT_EQ(at(13, 9), 0x17);
+    std::string field;
+    for (int c = 15; c <= 65; ++c) field += static_cast<char>(ch(c, 10));
+    EXPECT_EQ(field, statusField("Opening Temp Player Data File"));
+    EXPECT_EQ(at(14, 10), 0x17);
+    EXPECT_EQ(at(66, 10), 0x17);
+    // The shadow darkens the text beneath it and keeps it.
+    for (int r = 9; r <= 12; ++r) {
+        for (int c = 69; c <= 70; ++c) {
+            EXPECT_EQ(ch(c, r), 'A' + r - 1) << c << "," << r;
+            EXPECT_EQ(at(c, r), 0x08) << c << "," << r;
+        }
+    }
+    for (int c = 14; c <= 70; ++c) {
+        EXPECT_EQ(ch(c, 13), 'M') << c;
+        EXPECT_EQ(at(c, 13), 0x08) << c;
+    }
+    EXPECT_EQ(at(13, 13), 13);
+    EXPECT_EQ(at(69, 8), 8);
+    EXPECT_EQ(at(71, 9), 9);
+}
+
+TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        std::vector<std::string> lines;  // on row 11, the later over the earlier
+        Snapshot after;
+    };
+    const std::string mailError = errorLine("-130", "Error Reading or Writing Mail File(s)");
+    const std::string marriageError = errorLine("0200", "Unable to save updated marrage status");
+    const std::string tempError = errorLine("0025", "Unable to remove Temp File");
+    const Case cases[] = {
+        {"a directory where mail must go",
+         [] {
+             makeDir("MAIL1.DAT");
+             putFile("MAIL1.DAT/LETTER", "x");
+             putFile("MAIL2.DAT", "two");
+         },
+         {mailError},
+         {{"PLAYER.DAT", kPacked},
+          {"MAIL1.DAT", "<dir>"},
+          {"MAIL1.DAT/LETTER", "x"},
+          {"MAIL2.DAT", "two"},
+          {"MARRAGE.DAT", "2\r\n"}}},
+        {"a read-only marriage file", [] { makeReadOnly("MARRAGE.DAT"); }, {marriageError},
+         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}}},
+        {"a marriage file in two spellings", [] { putFile("marrage.dat", "0"); }, {marriageError},
+         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}, {"marrage.dat", "0"}}},
+        {"a marriage file that can't be read", [] { faults().failNth(Kind::Read, 1); }, {marriageError},
+         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}}},
+        // Without mail files the temporary file's is the first deletion; with
+        // MAIL2.DAT read-only, its move deletes twice before.
+        {"the temporary file stays", [] { faults().failNth(Kind::Delete, 1); }, {tempError},
+         {{"PLAYER.DAT", kPacked}, {"RCTP0.$$$", kOriginal}, {"MARRAGE.DAT", "2\r\n"}}},
+        {"two reports",
+         [] {
+             putFile("MAIL2.DAT", "two");
+             makeReadOnly("MAIL2.DAT");
+             faults().failNth(Kind::Delete, 3);
+         },
+         {mailError, tempError},
+         {{"PLAYER.DAT", kPacked}, {"RCTP0.$$$", kOriginal}, {"MAIL2.DAT", "two"}, {"MARRAGE.DAT", "2\r\n"}}},
+    };
+    for (const Case& c : cases) {
+        freshCase();
+        putFile("PLAYER.DAT", kOriginal);
+        putFile("MARRAGE.DAT", "4");
+        const Page screen = currentPage();
+        c.setUp();
+        EXPECT_EQ(run(), 1) << c.what;
+        EXPECT_EQ(snapshot(), c.after) << c.what;
+        // The later line over the earlier: what lies beyond its end stays.
+        std::string row11 = c.lines.front();
+        for (const std::string& line : c.lines) row11.replace(0, line.size(), line);
+        EXPECT_EQ(textAt(1, 11, static_cast<int>(row11.size())), row11) << c.what;
+        EXPECT_EQ(textAt(15, 10, 51), statusField("Done")) << c.what;
+        EXPECT_EQ(withoutRows(currentPage(), 10, 11), withoutRows(screen, 10, 11)) << c.what;
+        EXPECT_EQ(hardwareCursor(), (Position{kStartColumn, kStartRow})) << c.what;
+        EXPECT_EQ(cursorShape(), (Shape{7, 8})) << c.what;
+    }
+}
+
+TEST_F(Run, AMarriageFileWithoutANumberIsLeftAsItWas) {
+    putFile("PLAYER.DAT", kOriginal);
+    putFile("MARRAGE.DAT", "nobody\r\n");
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(snapshot(), (Snapshot{{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "nobody\r\n"}}));
+    EXPECT_EQ(currentPage(), before);
+}
+
+TEST_F(Run, TheNewPlayerFileKeepsTheSpellingItWasFoundWith) {
+    putFile("player.dat", kOriginal);
+    putFile("mail2.dat", "two");
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(snapshot(), (Snapshot{{"player.dat", kPacked}, {"mail1.dat", "two"}}));
+}
+
+}  // namespace
