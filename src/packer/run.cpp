@@ -140,7 +140,7 @@ void PackingRun::saveMarriage() {
         report(Failure::CannotSaveMarriage);
         return;
     }
-    if (!compacted_.newMarriedSlot) return;
+    if (marriage_.marriageFound == 0 || !compacted_.newMarriedSlot) return;
     showStatus("Writing Marrage Data File");
     if (!writeMarriageFile(*compacted_.newMarriedSlot)) report(Failure::CannotSaveMarriage);
 }

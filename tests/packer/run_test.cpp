@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -326,9 +328,21 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
 TEST_F(Run, AMarriageFileWithoutANumberIsLeftAsItWas) {
     putFile("PLAYER.DAT", kOriginal);
     putFile("MARRAGE.DAT", "nobody\r\n");
-    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(packingRun(), 1);
+    // The size test, the temporary file, the new player file, the marriage file read: never written.
+    EXPECT_EQ(faults().calls(Kind::Open), 4u);
     EXPECT_EQ(snapshot(), (Snapshot{{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "nobody\r\n"}}));
     EXPECT_EQ(currentPage(), before);
+}
+
+// Cut to 32 bits, the size would be that of one record.
+TEST_F(Run, AFileOf4GiBAndOneRecordIsNoPlayerFile) {
+    const std::uintmax_t size = (std::uintmax_t{1} << 32) + kRecord;
+    putFile("PLAYER.DAT", records("L"));
+    std::filesystem::resize_file("PLAYER.DAT", size);
+    EXPECT_EQ(run(), 50);
+    EXPECT_EQ(std::filesystem::file_size("PLAYER.DAT"), size);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(Run, TheNewPlayerFileKeepsTheSpellingItWasFoundWith) {
