@@ -1,0 +1,79 @@
+#include "platform/dos/directory.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "platform/dos/faults.h"
+#include "platform/dos/resolve.h"
+
+namespace dos {
+
+namespace {
+
+using detail::errorOf;
+
+// The directory found case-insensitively, opened for its own operations.
+Result<int> openDirectory(std::string_view dir, Op op) {
+    int fd = -1;
+    if (dir.empty()) {
+        fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } else {
+        const Result<detail::Resolved> found = detail::resolve(dir, op);
+        if (!found) return found.error();
+        if (found->found == Found::Missing) return errorOf(op, dir, ENOENT);
+        if (found->found == Found::Ambiguous) return errorOf(op, dir, kAmbiguous);
+        fd = ::open(found->path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd < 0) return errorOf(op, dir, errno);
+    return fd;
+}
+
+}  // namespace
+
+Status syncDirectory(std::string_view dir) {
+    if (const Injected fault = faults().enter(Kind::Sync)) return errorOf(Op::Sync, dir, fault.err);
+    const Result<int> fd = openDirectory(dir, Op::Sync);
+    if (!fd) return fd.error();
+    // DOS wrote directory sectors as it changed them; Linux needs an fsync
+    // of the directory before a new or renamed entry is sure to survive a crash.
+    Status result;
+    if (::fsync(*fd) != 0) result = errorOf(Op::Sync, dir, errno);
+    if (::close(*fd) != 0 && result) result = errorOf(Op::Sync, dir, errno);
+    return result;
+}
+
+DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
+    if (this != &other) {
+        if (held()) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+// Closing the descriptor lets the lock go.
+DirectoryLock::~DirectoryLock() {
+    if (held()) ::close(fd_);
+}
+
+Result<DirectoryLock> lockDirectory(std::string_view dir, bool wait) {
+    if (const Injected fault = faults().enter(Kind::Lock)) return errorOf(Op::Lock, dir, fault.err);
+    const Result<int> fd = openDirectory(dir, Op::Lock);
+    if (!fd) return fd.error();
+    // DOS has no such lock (SHARE locks byte ranges of open files); flock is
+    // advisory and binds only programs that take it too, as every run does.
+    if (::flock(*fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+        const int err = errno;
+        ::close(*fd);
+        return errorOf(Op::Lock, dir, err);
+    }
+    return DirectoryLock(*fd);
+}
+
+}  // namespace dos

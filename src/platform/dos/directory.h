@@ -1,0 +1,39 @@
+#pragma once
+// Operations on a directory itself: putting its entries on disk, and the
+// lock that keeps two runs out of one data directory. "" is the current
+// directory.
+
+#include <string_view>
+
+#include "platform/dos/result.h"
+
+namespace dos {
+
+// Puts the directory's entries (files made, renamed or deleted in it) on disk.
+Status syncDirectory(std::string_view dir);
+
+// An exclusive lock on a directory, held while the object lives.
+class DirectoryLock {
+public:
+    DirectoryLock() = default;
+    DirectoryLock(DirectoryLock&& other) noexcept;
+    DirectoryLock& operator=(DirectoryLock&& other) noexcept;
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+    ~DirectoryLock();
+
+    bool held() const { return fd_ >= 0; }
+
+private:
+    friend Result<DirectoryLock> lockDirectory(std::string_view dir, bool wait);
+    explicit DirectoryLock(int fd) : fd_(fd) {}
+
+    int fd_ = -1;
+};
+
+// Takes the lock on the directory itself (no file appears). Without wait, a
+// lock held elsewhere fails with EWOULDBLOCK; with it, the call waits, and a
+// signal whose handler doesn't restart calls ends the wait with EINTR.
+Result<DirectoryLock> lockDirectory(std::string_view dir, bool wait);
+
+}  // namespace dos

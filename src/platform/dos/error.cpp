@@ -1,0 +1,38 @@
+#include "platform/dos/error.h"
+
+#include <cstring>
+
+namespace dos {
+
+const char* opName(Op op) {
+    switch (op) {
+    case Op::Open: return "open";
+    case Op::Read: return "read";
+    case Op::Write: return "write";
+    case Op::Flush: return "flush";
+    case Op::Sync: return "sync";
+    case Op::Close: return "close";
+    case Op::Seek: return "seek";
+    case Op::Rename: return "rename";
+    case Op::Replace: return "replace";
+    case Op::Delete: return "delete";
+    case Op::Query: return "query";
+    case Op::Lock: return "lock";
+    }
+    return "?";
+}
+
+std::string describe(const Error& error) {
+    std::string text = opName(error.op);
+    text += ' ';
+    text += error.name;
+    if (!error.target.empty()) {
+        text += " to ";
+        text += error.target;
+    }
+    text += ": ";
+    text += error.ambiguous() ? "another file's name differs from it only in case" : std::strerror(error.err);
+    return text;
+}
+
+}  // namespace dos

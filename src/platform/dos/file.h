@@ -1,0 +1,95 @@
+#pragma once
+// Streams over DOS files: untranslated or text, buffered, and every error
+// reported. A read error is never taken for the end of the file.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/result.h"
+
+namespace dos {
+
+enum class OpenMode {
+    ReadBinary,    // "rb"
+    WriteBinary,   // "wb": created, or emptied if it exists
+    ReadText,      // "r": every CR is dropped, and the first 1Ah ends the file
+    WriteText,     // "w": as "wb", with a CR written before every LF
+    AppendBinary,  // "ab": created if missing; every write goes to the end
+};
+
+class File {
+public:
+    File() = default;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    // Closes an open stream without a word: call close() to learn of errors.
+    ~File();
+
+    bool isOpen() const { return fd_ >= 0; }
+    // The path as the caller gave it.
+    const std::string& name() const { return name_; }
+
+    // Fills bytes, falling short only at the end of the file.
+    Result<std::size_t> read(std::span<std::uint8_t> bytes);
+    // nullopt at the end of the file.
+    Result<std::optional<std::uint8_t>> readByte();
+    // The next line without its LF; false at the end of the file.
+    Result<bool> readLine(std::string& line);
+    // As "%d": skips white space, then an optional sign and decimal digits.
+    // nullopt when no digits follow, or the number doesn't fit in 32 bits.
+    Result<std::optional<std::int32_t>> readInt();
+
+    Status write(std::span<const std::uint8_t> bytes);
+    Status write(std::string_view text);
+    Status writeByte(std::uint8_t byte);
+
+    Status seekEnd();
+    // The byte position in the file (untranslated, 64-bit).
+    Result<std::int64_t> tell();
+
+    Status flush();
+    // Flushes, then asks the system to put the file on disk.
+    Status sync();
+    Status close();
+
+private:
+    friend Result<File> openFile(std::string_view path, OpenMode mode);
+    File(int fd, OpenMode mode, std::string name);
+
+    bool reading() const { return mode_ == OpenMode::ReadBinary || mode_ == OpenMode::ReadText; }
+    bool text() const { return mode_ == OpenMode::ReadText || mode_ == OpenMode::WriteText; }
+    Error error(Op op, int err) const;
+    bool usableFor(bool forReading) const;
+
+    Result<bool> fill();
+    Result<std::optional<std::uint8_t>> peek();
+    Result<std::size_t> readInto(std::span<std::uint8_t> bytes);
+    Status put(std::uint8_t byte);
+    Status putAll(std::span<const std::uint8_t> bytes);
+    Status copyIn(std::span<const std::uint8_t> bytes);
+    Status writeOut(Op op);
+
+    int fd_ = -1;
+    OpenMode mode_ = OpenMode::ReadBinary;
+    std::string name_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t begin_ = 0;  // reading: the next unread byte
+    std::size_t end_ = 0;    // reading: past the last byte read in; writing: bytes waiting
+    bool textEnded_ = false;
+    int broken_ = 0;  // errno of a write-out that failed: the stream has lost data
+};
+
+// Opens a DOS path. An existing file is found whatever its case, and written
+// under the spelling found; a new one is made as spelt. Fails for a name
+// that is ambiguous (kAmbiguous), for a directory (EISDIR), and for writing
+// a read-only file (EACCES). A symbolic link is followed.
+Result<File> openFile(std::string_view path, OpenMode mode);
+
+}  // namespace dos
