@@ -65,4 +65,16 @@ void appendUtf8(std::string& out, char32_t u) {
     }
 }
 
+void appendGlyph(std::string& out, std::uint8_t c, bool utf8) {
+    if (utf8) {
+        appendUtf8(out, cp437ToUnicode(c));
+    } else if (c == 0x00) {
+        out += ' ';
+    } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+        out += '?';
+    } else {
+        out += static_cast<char>(c);
+    }
+}
+
 }  // namespace display

@@ -12,4 +12,8 @@ int unicodeToCp437(char32_t u);
 
 void appendUtf8(std::string& out, char32_t u);
 
+// The character as the terminal is sent it: UTF-8, or else the byte itself,
+// except those a terminal would take as controls (C0, DEL, C1), sent as '?'.
+void appendGlyph(std::string& out, std::uint8_t c, bool utf8);
+
 }  // namespace display

@@ -3,21 +3,18 @@
 // between them.
 
 #include <memory>
-#include <string_view>
 
+#include "platform/display/capabilities.h"
 #include "platform/pc/display.h"
 
 namespace display {
 
-enum class Kind { Headless, Dump };
-
-// DVPACK_DISPLAY: "dump" for the exact dump, anything else the transcript.
-Kind chooseKind(std::string_view setting);
-
 std::unique_ptr<pc::Display> makeDisplay(Kind kind, pc::Machine& machine);
 
-// Makes the machine start the display the environment asks for, at the first
-// point where a screen would be seen.
+// Call first thing in main. Opens descriptors 0 to 2 on /dev/null where they
+// are closed, so no file the program opens becomes one of them, sets up the
+// signal handling, and makes the machine start the display the environment
+// asks for at the first point where a screen would be seen.
 void install();
 
 }  // namespace display

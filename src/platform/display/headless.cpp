@@ -1,39 +1,66 @@
+#include "platform/display/headless.h"
+
 #include <unistd.h>
 
-#include "platform/display/display.h"
+#include <optional>
+
+#include "platform/display/key_input.h"
 #include "platform/display/transcript.h"
 #include "platform/pc/machine.h"
 
 namespace display {
 namespace {
 
-// Nothing during the run; the shown page as text at exit.
-class HeadlessDisplay final : public pc::Display {
+// Keys piped into standard input, read the way a terminal's are. A terminal
+// there is not read: without the terminal display the process may be in the
+// background, where reading would stop it.
+class PipedKeys : public pc::Display {
 public:
-    explicit HeadlessDisplay(pc::Machine& machine) : machine_(machine) {}
+    explicit PipedKeys(pc::Machine& machine) : machine_(machine) {
+        if (isatty(STDIN_FILENO) != 1) input_.emplace(STDIN_FILENO);
+    }
+
+    void present(pc::Moment) override { pollKeys(); }
+    void pollKeys() override {
+        if (input_) input_->poll(machine_.keyboard());
+    }
+    bool awaitKeys() override {
+        while (input_) {
+            const KeyInput::Waited waited = input_->wait(machine_.keyboard());
+            if (waited != KeyInput::Waited::Interrupted) return waited == KeyInput::Waited::Key;
+        }
+        return false;
+    }
+
+protected:
+    pc::Machine& machine_;
+
+private:
+    std::optional<KeyInput> input_;
+};
+
+// Nothing during the run; the shown page as text at exit.
+class HeadlessDisplay final : public PipedKeys {
+public:
+    using PipedKeys::PipedKeys;
     void finish() override {
         const pc::Video& video = machine_.video();
         writeAll(STDOUT_FILENO, transcript(video.page(video.shownPage())));
     }
-
-private:
-    pc::Machine& machine_;
 };
 
-class DumpDisplay final : public pc::Display {
+class DumpDisplay final : public PipedKeys {
 public:
-    explicit DumpDisplay(pc::Machine& machine) : machine_(machine) {}
+    using PipedKeys::PipedKeys;
     void finish() override { writeAll(STDOUT_FILENO, dump(machine_)); }
-
-private:
-    pc::Machine& machine_;
 };
 
 }  // namespace
 
-std::unique_ptr<pc::Display> makeDisplay(Kind kind, pc::Machine& machine) {
-    if (kind == Kind::Dump) return std::make_unique<DumpDisplay>(machine);
+std::unique_ptr<pc::Display> makeHeadlessDisplay(pc::Machine& machine) {
     return std::make_unique<HeadlessDisplay>(machine);
 }
+
+std::unique_ptr<pc::Display> makeDumpDisplay(pc::Machine& machine) { return std::make_unique<DumpDisplay>(machine); }
 
 }  // namespace display

@@ -1,16 +1,25 @@
-#include <cstdlib>
-
 #include "platform/display/display.h"
+#include "platform/display/fd.h"
+#include "platform/display/headless.h"
+#include "platform/display/signals.h"
+#include "platform/display/terminal.h"
 #include "platform/pc/machine.h"
 
 namespace display {
 
-Kind chooseKind(std::string_view setting) { return setting == "dump" ? Kind::Dump : Kind::Headless; }
+std::unique_ptr<pc::Display> makeDisplay(Kind kind, pc::Machine& machine) {
+    if (kind == Kind::Dump) return makeDumpDisplay(machine);
+    if (kind == Kind::Terminal) {
+        if (auto terminal = makeTerminalDisplay(machine, capabilitiesOf(currentEnvironment()))) return terminal;
+    }
+    return makeHeadlessDisplay(machine);
+}
 
 void install() {
+    openStandardDescriptors();
+    installSignalHandlers();
     pc::machine().setDisplayFactory([](pc::Machine& machine) {
-        const char* setting = std::getenv("DVPACK_DISPLAY");
-        return makeDisplay(chooseKind(setting ? setting : ""), machine);
+        return makeDisplay(chooseKind(currentEnvironment(), currentFacts()), machine);
     });
 }
 

@@ -6,6 +6,9 @@
 #include <cstdio>
 
 #include "platform/display/cp437.h"
+#include "platform/display/sequences.h"
+#include "platform/display/style.h"
+#include "platform/display/writer.h"
 #include "platform/pc/hardware.h"
 #include "platform/pc/machine.h"
 
@@ -32,9 +35,8 @@ int usedCells(const std::uint8_t* row) {
 
 const std::uint8_t* rowAt(const std::uint8_t* page, int r) { return page + r * pc::kColumns * 2; }
 
-}  // namespace
-
-std::string transcript(const std::uint8_t* page) {
+// The first and last rows that hold a non-blank cell; -1 for an empty page.
+std::pair<int, int> usedRows(const std::uint8_t* page) {
     int first = -1;
     int last = -1;
     for (int r = 0; r < pc::kRows; ++r) {
@@ -42,10 +44,41 @@ std::string transcript(const std::uint8_t* page) {
         if (first < 0) first = r;
         last = r;
     }
+    return {first, last};
+}
+
+std::string colouredRow(const std::uint8_t* row, const Picture& picture, const Capabilities& caps) {
+    std::string text;
+    Style style;
+    for (int c = 0; c < usedCells(row); ++c) {
+        const Style next = styleOf(row[c * 2 + 1], picture.blink, caps.colours, picture.palette);
+        appendSgr(text, c == 0 ? nullptr : &style, next, caps.colours);
+        style = next;
+        appendGlyph(text, row[c * 2], caps.utf8);
+    }
+    if (caps.colours != Colours::None) text += kAttributesReset;
+    return text;
+}
+
+}  // namespace
+
+std::string transcript(const std::uint8_t* page) {
+    const auto [first, last] = usedRows(page);
     std::string text;
     for (int r = first; first >= 0 && r <= last; ++r) {
         const std::uint8_t* row = rowAt(page, r);
         text += rowText(row, usedCells(row));
+        text += '\n';
+    }
+    return text;
+}
+
+std::string colouredTranscript(const Picture& picture, const Capabilities& caps) {
+    const auto [first, last] = usedRows(picture.cells);
+    std::string text;
+    for (int r = first; first >= 0 && r <= last; ++r) {
+        const std::uint8_t* row = rowAt(picture.cells, r);
+        if (usedCells(row) > 0) text += colouredRow(row, picture, caps);
         text += '\n';
     }
     return text;

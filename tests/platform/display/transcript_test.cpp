@@ -5,6 +5,7 @@
 
 #include "platform/display/cp437.h"
 #include "platform/display/transcript.h"
+#include "platform/display/writer.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
 
@@ -54,6 +55,32 @@ TEST(Transcript, KeepsRowsBetweenFirstAndLastCutsTrailingBlanksIgnoresColouredBl
     for (int r = 7; r < 25; ++r) expected += "\n";
     expected += std::string(79, ' ') + "Z\n";
     EXPECT_EQ(display::transcript(page()), expected);
+}
+
+TEST(ColouredTranscript, TheSameRowsWithTheirColoursEachEndedByAReset) {
+    put(1, 1, "Hi", 0x1F);
+    put(3, 1, " ", 0x07);
+    put(4, 1, "\xC4", 0x9C);
+    put(1, 3, "A");
+    struct Case {
+        display::Colours colours;
+        bool blink;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {display::Colours::Ansi16, true,
+         "\x1b[25;97;44mHi\x1b[37;40m \x1b[5;91;44m─\x1b[0m\n\n\x1b[25;37;40mA\x1b[0m\n"},
+        {display::Colours::Ansi16, false,
+         "\x1b[25;97;44mHi\x1b[37;40m \x1b[91;104m─\x1b[0m\n\n\x1b[25;37;40mA\x1b[0m\n"},
+        {display::Colours::None, true, "Hi ─\n\nA\n"},
+    };
+    for (const Case& c : cases) {
+        display::Picture picture = display::pictureOf(pc::machine());
+        picture.blink = c.blink;
+        display::Capabilities caps;
+        caps.colours = c.colours;
+        EXPECT_EQ(display::colouredTranscript(picture, caps), c.expected);
+    }
 }
 
 TEST(Dump, RowsAttributesCursorAndElapsedTime) {

@@ -1,0 +1,14 @@
+#pragma once
+// The emulated page shown live in the terminal the program runs in.
+
+#include <memory>
+
+#include "platform/display/capabilities.h"
+#include "platform/pc/display.h"
+
+namespace display {
+
+// Null when the terminal cannot be opened.
+std::unique_ptr<pc::Display> makeTerminalDisplay(pc::Machine& machine, Capabilities caps);
+
+}  // namespace display

@@ -1,0 +1,49 @@
+#pragma once
+// The exit stack of a terminal's modes: each mode switched on leaves the
+// sequence that switches it off, and restore() undoes them in reverse order.
+// A signal handler can do the same at any moment through emergencyRestore().
+
+#include <termios.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+
+namespace display {
+
+class TerminalModes {
+public:
+    explicit TerminalModes(int tty) : tty_(tty) {}
+    ~TerminalModes() { restore(); }
+    TerminalModes(const TerminalModes&) = delete;
+    TerminalModes& operator=(const TerminalModes&) = delete;
+
+    // Sends `on`; false when the terminal cannot be written.
+    bool enter(std::string_view on, std::string_view off);
+    // Something already sent is undone by `off`.
+    void remember(std::string_view off);
+    // Raw mode: no echo, no line editing, no signals from keys; the settings
+    // from before are put back last.
+    bool enterRaw();
+
+    // Once; false when the terminal could not be written.
+    bool restore();
+    // The terminal is gone: nothing is left to undo.
+    void abandon();
+
+    // All that restore() would send.
+    std::string undoBytes() const;
+
+private:
+    void publish() const;
+    void rememberSettings(const termios& settings);
+
+    int tty_;
+    std::vector<std::string> undo_;
+    std::optional<termios> settings_;
+    bool done_ = false;
+};
+
+}  // namespace display

@@ -1,0 +1,87 @@
+#include "platform/display/terminal_modes.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/display/signals.h"
+
+namespace {
+
+// The terminal is a pipe: what the modes send can be read back.
+class TerminalModesTest : public testing::Test {
+protected:
+    TerminalModesTest() {
+        EXPECT_EQ(pipe2(fds_, O_NONBLOCK | O_CLOEXEC), 0);
+    }
+    ~TerminalModesTest() override {
+        close(fds_[0]);
+        close(fds_[1]);
+    }
+
+    std::string sent() {
+        std::string all;
+        char buffer[256];
+        for (ssize_t n; (n = read(fds_[0], buffer, sizeof buffer)) > 0;) all.append(buffer, n);
+        return all;
+    }
+
+    int tty() const { return fds_[1]; }
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+TEST_F(TerminalModesTest, RestoreUndoesInReverseOrderOnce) {
+    display::TerminalModes modes(tty());
+    EXPECT_TRUE(modes.enter("A", "a"));
+    EXPECT_TRUE(modes.enter("B", "b"));
+    modes.remember("c");
+    EXPECT_EQ(sent(), "AB");
+    EXPECT_TRUE(modes.restore());
+    EXPECT_EQ(sent(), "cba");
+    EXPECT_TRUE(modes.restore());
+    EXPECT_EQ(sent(), "");
+}
+
+TEST_F(TerminalModesTest, DestructionRestoresAndAbandonedModesAreLeftAlone) {
+    {
+        display::TerminalModes modes(tty());
+        modes.enter("A", "a");
+    }
+    EXPECT_EQ(sent(), "Aa");
+    {
+        display::TerminalModes modes(tty());
+        modes.enter("B", "b");
+        modes.abandon();
+    }
+    EXPECT_EQ(sent(), "B");
+    display::emergencyRestore();
+    EXPECT_EQ(sent(), "") << "an abandoned terminal is not written in an emergency either";
+}
+
+TEST_F(TerminalModesTest, EmergencyRestoreSendsTheSameUndoOnce) {
+    display::TerminalModes modes(tty());
+    modes.enter("A", "a");
+    modes.enter("B", "b");
+    sent();
+    display::emergencyRestore();
+    EXPECT_EQ(sent(), "ba");
+    display::emergencyRestore();
+    EXPECT_EQ(sent(), "");
+    modes.abandon();
+}
+
+TEST_F(TerminalModesTest, NormalRestoreDisarmsTheEmergencyOne) {
+    display::TerminalModes modes(tty());
+    modes.enter("A", "a");
+    modes.restore();
+    sent();
+    display::emergencyRestore();
+    EXPECT_EQ(sent(), "");
+}
+
+}  // namespace
