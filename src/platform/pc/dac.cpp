@@ -49,7 +49,10 @@ void Dac::advance() {
 
 void Dac::writeData(std::uint8_t level) {
     component() = level & 0x3F;
+    const bool colourDone = component_ == 2;
+    const std::uint8_t reg = index_;
     advance();
+    if (colourDone && watcher_) watcher_(reg);
 }
 
 std::uint8_t Dac::readData() {

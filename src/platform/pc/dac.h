@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "platform/pc/hardware.h"
 
@@ -27,6 +28,11 @@ public:
 
     const Rgb& colour(int reg) const { return registers_[reg]; }
 
+    // Told the register's number each time one takes its blue level, the last
+    // of a colour: a probe for tests that follow a sequence of writes.
+    using WriteWatcher = std::function<void(std::uint8_t reg)>;
+    void watchWrites(WriteWatcher watcher) { watcher_ = std::move(watcher); }
+
 private:
     std::uint8_t& component();
     void advance();
@@ -35,6 +41,7 @@ private:
     std::uint8_t index_ = 0;
     int component_ = 0;  // 0 red, 1 green, 2 blue
     bool reading_ = false;
+    WriteWatcher watcher_;
 };
 
 // The DAC register that text colour c (0 to 15) shows through in the VGA's

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
@@ -50,6 +51,22 @@ TEST(Dac, LevelsKeepSixBits) {
     pc::outPort(pc::kDacWriteIndexPort, 9);
     for (std::uint8_t level : {0x40, 0x7F, 0xFF}) pc::outPort(pc::kDacDataPort, level);
     EXPECT_EQ(readRegister(9), (pc::Rgb{0, 0x3F, 0x3F}));
+}
+
+TEST(Dac, WatcherHearsEachRegisterOnceItsBlueIsWritten) {
+    std::vector<int> heard;
+    pc::machine().dac().watchWrites([&](std::uint8_t reg) { heard.push_back(reg); });
+    pc::outPort(pc::kDacWriteIndexPort, 20);
+    for (std::uint8_t level : {1, 2}) pc::outPort(pc::kDacDataPort, level);
+    EXPECT_TRUE(heard.empty()) << "red and green alone complete nothing";
+    for (std::uint8_t level : {3, 4, 5, 6}) pc::outPort(pc::kDacDataPort, level);
+    EXPECT_EQ(heard, (std::vector<int>{20, 21}));
+    readRegister(20);
+    EXPECT_EQ(heard.size(), 2u) << "reads are not writes";
+    pc::machine().reset(pc::ClockKind::Virtual);
+    pc::outPort(pc::kDacWriteIndexPort, 0);
+    for (std::uint8_t level : {1, 2, 3}) pc::outPort(pc::kDacDataPort, level);
+    EXPECT_EQ(heard.size(), 2u) << "a reset machine has no watcher";
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+# dvtour in an 80 x 25 pane of a private tmux server, in a UTF-8 true-colour
+# terminal: the line editor's keys and modes on its row, then one pass over
+# every other screen, and the terminal handed back after Escape in the menu.
+# Usage: tour.sh DVTOUR
+set -euo pipefail
+
+dvtour=$1
+work=$(mktemp -d)
+sock="dvtour-test-$$-$RANDOM"
+cleanUp() {
+    tmux -L "$sock" kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanUp EXIT
+printf 'set -g remain-on-exit on\nset -g status off\n' > "$work/tmux.conf"
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- the pane:" >&2
+    tmux -L "$sock" capture-pane -p -t t >&2 || true
+    exit 1
+}
+
+# start CLOCK: a fresh session running the tour; its exit status lands in $work/status.
+start() {
+    tmux -L "$sock" kill-server 2>/dev/null || true
+    rm -f "$work/status"
+    printf '"%s"\necho $? > "%s/status"\nexec sleep 60\n' "$dvtour" "$work" > "$work/run.sh"
+    env -i PATH="$PATH" HOME="$work" TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8 DVPACK_CLOCK="$1" \
+        tmux -L "$sock" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s t "sh $work/run.sh"
+}
+
+keys() { tmux -L "$sock" send-keys -t t "$@"; }
+typed() { tmux -L "$sock" send-keys -t t -l "$1"; }
+row() { tmux -L "$sock" capture-pane -p -t t | sed -n "$1p"; }
+colouredRow() { tmux -L "$sock" capture-pane -p -e -t t | sed -n "$1p"; }
+pane() { tmux -L "$sock" display -p -t t "$1"; }
+
+# await DESCRIPTION COMMAND...: polls for 5 seconds, then fails.
+await() {
+    local what=$1 end=$((SECONDS + 5))
+    shift
+    until "$@" >/dev/null 2>&1; do
+        [ "$SECONDS" -le "$end" ] || fail "timed out waiting for $what"
+        sleep 0.02
+    done
+}
+rowIs() { [ "$(row "$1")" = "$2" ]; }
+rowHas() { row "$1" | grep -qF -- "$2"; }
+colouredRowHas() { colouredRow "$1" | grep -qF -- "$2"; }
+paneIs() { [ "$(pane "$1")" = "$2" ]; }
+finished() { [ -e "$work/status" ]; }
+
+dots() { printf '·%.0s' $(seq "$1"); }
+
+awaitMenu() { await "the menu" rowHas 16 "8  Region slides and rotations"; }
+
+endTour() {
+    keys Escape
+    awaitMenu
+    keys Escape
+    await "the tour's end" finished
+    [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status")"
+    await "the main screen back" paneIs '#{alternate_on}' 0
+    await "the cursor shown" paneIs '#{cursor_flag}' 1
+}
+
+# The line editor, on the real clock.
+start real
+awaitMenu
+keys 1
+await "the editor's field" rowIs 6 "  Text: the quick brown fox$(dots 31)"
+rowHas 25 "Esc back to the menu" || fail "the editor's key line: $(row 25)"
+typed " jumps"
+keys C-Left C-Left
+typed "red "
+await "the insertion by words" rowIs 6 "  Text: the quick brown red fox jumps$(dots 21)"
+await "the cursor after the insertion" paneIs '#{cursor_x},#{cursor_y}' 28,5
+keys IC
+typed "F"
+keys End BSpace Home C-Right
+typed "Q"
+await "overwriting" rowIs 6 "  Text: the Quick brown red Fox jump$(dots 22)"
+keys Enter
+await "the accepted text" rowIs 16 '  "the Quick brown red Fox jump"'
+endTour
+
+# Every other screen, once, on the virtual clock.
+start virtual
+awaitMenu
+keys 2
+await "the question screen" rowHas 25 "Q ask, Enter is yes"
+keys q x y
+await "a yes" rowIs 10 "  The answer: Yes"
+keys w Enter
+await "the default no" rowIs 10 "  The answer: No"
+keys Escape
+awaitMenu
+keys Down Enter
+await "the prompt screen" rowHas 1 "press-Enter prompt"
+keys p
+await "the built-in prompt" rowIs 9 "         Press [ENTER] to continue..."
+keys Enter
+await "the prompt erased" rowIs 9 ""
+rowIs 12 "  The prompt took key code 13 and erased itself." || fail "the prompt's key: $(row 12)"
+keys Escape
+awaitMenu
+keys 4
+await "the colour bars" rowHas 6 "1  blue"
+keys f
+await "blue back after the fade" colouredRowHas 6 "38;2;0;0;170m"
+keys Escape
+awaitMenu
+keys 5
+await "blinking text" colouredRowHas 9 "[5m"
+keys b
+await "a bright background" colouredRowHas 9 "48;2;85;85;255m"
+rowIs 18 "  Bit 7 now gives bright backgrounds." || fail "the blink note: $(row 18)"
+keys Escape
+awaitMenu
+keys 6
+await "the off-screen page shown" rowHas 1 "page composed off screen"
+keys w w
+# Nothing may show: give the keys a moment to be read before looking.
+sleep 0.3
+rowIs 8 "" || fail "a line written out of sight shows: $(row 8)"
+keys s
+await "the page shown with its lines" rowIs 8 "  Line 2, written while the screen showed the page before it."
+keys Escape
+awaitMenu
+keys 7
+await "page 0" rowHas 8 "This is video page 0"
+keys Space
+await "page 1" rowHas 8 "This is video page 1"
+keys 4
+await "page 3" rowHas 8 "This is video page 3"
+keys Escape
+awaitMenu
+keys 8
+await "the region" rowIs 8 "                    ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN"
+keys Right
+await "a rotation right" rowIs 8 "                    NABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLM"
+keys Tab Left
+await "a slide left" rowIs 8 "                    ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLM"
+endTour
+echo "dvtour: all checks passed"
