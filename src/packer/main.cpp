@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "packer/diagnostics.h"
 #include "packer/run.h"
 #include "packer/usage.h"
 #include "platform/display/display.h"
@@ -15,5 +16,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     display::install();
-    return packingRun();
+    const int exitCode = packingRun();
+    display::finish();
+    writeDiagnostics();
+    return exitCode;
 }

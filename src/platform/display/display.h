@@ -17,4 +17,8 @@ std::unique_ptr<pc::Display> makeDisplay(Kind kind, pc::Machine& machine);
 // asks for at the first point where a screen would be seen.
 void install();
 
+// Lets the display finish now (terminal handed back, transcript printed), as
+// it otherwise does at process exit; output after this lands after it.
+void finish();
+
 }  // namespace display

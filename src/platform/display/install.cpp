@@ -23,4 +23,6 @@ void install() {
     });
 }
 
+void finish() { pc::machine().finishDisplay(); }
+
 }  // namespace display

@@ -1,0 +1,16 @@
+#pragma once
+// Lines for the operator on standard error: what failed, on which file, and
+// the system's reason. They are kept until the display has finished, so they
+// never land on the page and always follow the transcript.
+
+#include <string>
+
+#include "platform/dos/error.h"
+
+// "dvpack: rename PLAYER.DAT to RCTP0.$$$: Invalid cross-device link"
+void diagnose(const dos::Error& error);
+// "dvpack: " followed by the text.
+void diagnose(const std::string& text);
+
+// Writes the lines kept so far to standard error and forgets them.
+void writeDiagnostics();
