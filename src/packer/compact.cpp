@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "packer/diagnostics.h"
 #include "packer/mail.h"
 #include "packer/player_record.h"
 #include "packer/report.h"
@@ -9,7 +10,9 @@
 namespace {
 
 void countMailError(const dos::Status& mail, CompactResult& result) {
-    if (!mail) ++result.mailErrorCount;
+    if (mail) return;
+    ++result.mailErrorCount;
+    diagnose(mail.error());
 }
 
 }  // namespace

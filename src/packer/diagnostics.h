@@ -12,5 +12,9 @@ void diagnose(const dos::Error& error);
 // "dvpack: " followed by the text.
 void diagnose(const std::string& text);
 
+// "dvpack: " followed by the text, on standard error at once: for what must
+// be said before the display starts, while the terminal is still the user's.
+void tellNow(const std::string& text);
+
 // Writes the lines kept so far to standard error and forgets them.
 void writeDiagnostics();

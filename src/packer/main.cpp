@@ -5,7 +5,7 @@
 #include <string>
 
 #include "packer/diagnostics.h"
-#include "packer/run.h"
+#include "packer/startup.h"
 #include "packer/usage.h"
 #include "platform/display/display.h"
 
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     display::install();
-    const int exitCode = packingRun();
+    const int exitCode = packDataDirectory();
     display::finish();
     writeDiagnostics();
     return exitCode;

@@ -16,13 +16,13 @@ MarriageFile readMarriageFile() {
     MarriageFile marriage;
     const dos::Result<dos::Entry> entry = dos::query(kMarriageFile);
     if (entry && !entry->exists()) return marriage;
-    if (!entry || !plainFile(*entry, kMarriageFile)) {
-        marriage.unreadable = true;
+    if (const dos::Status usable = existingPlainFile(entry, kMarriageFile); !usable) {
+        marriage.unreadable = usable.error();
         return marriage;
     }
     dos::Result<dos::File> file = dos::openFile(kMarriageFile, dos::OpenMode::ReadText);
     if (!file) {
-        marriage.unreadable = true;
+        marriage.unreadable = file.error();
         return marriage;
     }
     showStatus("Found Marrage File, Retriving Information");
@@ -31,18 +31,18 @@ MarriageFile readMarriageFile() {
     if (number) {
         marriage.marriedSlot = *number;
     } else {
-        marriage.unreadable = true;
+        marriage.unreadable = number.error();
     }
     (void)file->close();
     return marriage;
 }
 
-bool writeMarriageFile(std::int32_t newMarriedSlot) {
+dos::Status writeMarriageFile(std::int32_t newMarriedSlot) {
     dos::Result<dos::File> file = dos::openFile(kMarriageFile, dos::OpenMode::WriteText);
-    if (!file) return false;
+    if (!file) return file.error();
     char text[16];
     std::snprintf(text, sizeof text, "%d\n", newMarriedSlot);
     const dos::Status written = file->write(text);
     const dos::Status closed = file->close();
-    return written && closed;
+    return written ? closed : written;
 }

@@ -4,18 +4,20 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/dos/result.h"
+
 struct MarriageFile {
     std::uint16_t marriageFound = 0;          // 1 once the file was opened for reading
     std::optional<std::int32_t> marriedSlot;  // the number it holds, when it holds one
     // The file is there but can't be read (two spellings, a symbolic link,
     // no permission, a read error): it is left alone and reported, as it
-    // would go stale while the slots are renumbered.
-    bool unreadable = false;
+    // would go stale while the slots are renumbered. Holds the reason.
+    std::optional<dos::Error> unreadable;
 };
 
 // Reads the file when there is one, announcing it in the status field once it opened.
 MarriageFile readMarriageFile();
 
-// Replaces the file's content with the number and a line end; false when it
+// Replaces the file's content with the number and a line end; fails when it
 // could not be opened, written or closed.
-bool writeMarriageFile(std::int32_t newMarriedSlot);
+dos::Status writeMarriageFile(std::int32_t newMarriedSlot);

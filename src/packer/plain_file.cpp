@@ -7,3 +7,9 @@ dos::Status plainFile(const dos::Entry& entry, std::string_view name) {
     if (entry.type == dos::Type::Symlink) return dos::Error{dos::Op::Open, ELOOP, std::string(name), {}};
     return {};
 }
+
+dos::Status existingPlainFile(const dos::Result<dos::Entry>& entry, std::string_view name) {
+    if (!entry) return entry.error();
+    if (!entry->exists()) return dos::Error{dos::Op::Open, ENOENT, std::string(name), {}};
+    return plainFile(*entry, name);
+}

@@ -9,3 +9,7 @@
 // Fails for a name found in two spellings, and for a symbolic link, which
 // could lead out of the data directory.
 dos::Status plainFile(const dos::Entry& entry, std::string_view name);
+
+// What the query of name found, as the reason it can't be opened: its
+// error, a missing file (ENOENT), or what plainFile says.
+dos::Status existingPlainFile(const dos::Result<dos::Entry>& entry, std::string_view name);

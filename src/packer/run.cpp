@@ -9,6 +9,7 @@
 
 #include "console/screen.h"
 #include "packer/compact.h"
+#include "packer/diagnostics.h"
 #include "packer/failures.h"
 #include "packer/marriage.h"
 #include "packer/plain_file.h"
@@ -23,8 +24,6 @@ namespace {
 
 constexpr std::size_t kTitleBlockBytes = 100;
 constexpr const char* kPlayerFile = "PLAYER.DAT";
-constexpr const char* kTempDirectory = "PLTMP";
-constexpr const char* kTempPrefix = "RCTP";
 constexpr std::int16_t kDonePauseTicks = 18;
 
 // A start line below the end line hides the cursor. It comes back in a fixed
@@ -38,11 +37,24 @@ std::unique_ptr<char[]> makeTitleBlock() {
     return block;
 }
 
-// The end position of an untranslated stream; -1 when it can't be had.
+// The end position of an untranslated stream; -1, diagnosed, when it can't be had.
 std::int64_t endPosition(dos::File& file) {
-    if (!file.seekEnd()) return -1;
+    if (const dos::Status sought = file.seekEnd(); !sought) {
+        diagnose(sought.error());
+        return -1;
+    }
     const dos::Result<std::int64_t> position = file.tell();
-    return position ? *position : -1;
+    if (!position) {
+        diagnose(position.error());
+        return -1;
+    }
+    return *position;
+}
+
+// The failure, once the operator has been told why.
+Failure diagnosed(Failure failure, const dos::Error& why) {
+    diagnose(why);
+    return failure;
 }
 
 class PackingRun {
@@ -92,7 +104,7 @@ int PackingRun::perform() {
     if (const std::optional<Failure> failure = openPlayerStreams()) return stop(*failure);
     marriage_ = readMarriageFile();
     compacted_ = compactRecords(temp_, player_, marriage_.marriedSlot, playerName_);
-    if (compacted_.recordError) return stop(Failure::WriteError);
+    if (compacted_.recordError) return stop(diagnosed(Failure::WriteError, *compacted_.recordError));
     if (compacted_.mailErrorCount != 0) report(Failure::MailError);
     saveMarriage();
     removeTempFile();
@@ -103,32 +115,41 @@ int PackingRun::perform() {
 
 std::optional<Failure> PackingRun::testPlayerFile() {
     const dos::Result<dos::Entry> entry = dos::query(kPlayerFile);
-    if (!entry || !entry->exists() || !plainFile(*entry, kPlayerFile)) return Failure::CannotOpenPlayerFile;
+    if (const dos::Status usable = existingPlainFile(entry, kPlayerFile); !usable) {
+        return diagnosed(Failure::CannotOpenPlayerFile, usable.error());
+    }
     playerName_ = entry->spelling;
     dos::Result<dos::File> opened = dos::openFile(playerName_, dos::OpenMode::ReadBinary);
-    if (!opened) return Failure::CannotOpenPlayerFile;
+    if (!opened) return diagnosed(Failure::CannotOpenPlayerFile, opened.error());
     player_ = std::move(*opened);
-    const std::optional<Failure> size = sizeProblem(endPosition(player_));
-    if (!size) (void)player_.close();
-    return size;
+    const std::int64_t size = endPosition(player_);
+    const std::optional<Failure> problem = sizeProblem(size);
+    if (!problem) {
+        (void)player_.close();
+    } else if (size >= 0) {
+        diagnose(playerName_ + ": " + describeSize(size));
+    }
+    return problem;
 }
 
 std::optional<Failure> PackingRun::moveAside() {
     showStatus("Creating Temp Player Data File");
     tempName_ = makeTempName(kTempDirectory, kTempPrefix);
     if (!tempName_) return Failure::NoTempName;
-    if (!dos::renameFile(playerName_, *tempName_)) return Failure::CannotRename;
+    if (const dos::Status renamed = dos::renameFile(playerName_, *tempName_); !renamed) {
+        return diagnosed(Failure::CannotRename, renamed.error());
+    }
     return std::nullopt;
 }
 
 std::optional<Failure> PackingRun::openPlayerStreams() {
     showStatus("Opening Temp Player Data File");
     dos::Result<dos::File> temp = dos::openFile(*tempName_, dos::OpenMode::ReadBinary);
-    if (!temp) return Failure::CannotOpenTempFile;
+    if (!temp) return diagnosed(Failure::CannotOpenTempFile, temp.error());
     temp_ = std::move(*temp);
     showStatus("Opening Player Data File for Writing");
     dos::Result<dos::File> player = dos::openFile(playerName_, dos::OpenMode::WriteBinary);
-    if (!player) return Failure::CannotCreatePlayerFile;
+    if (!player) return diagnosed(Failure::CannotCreatePlayerFile, player.error());
     player_ = std::move(*player);
     return std::nullopt;
 }
@@ -137,18 +158,22 @@ std::optional<Failure> PackingRun::openPlayerStreams() {
 // be read would now name the wrong slot, which the operator must hear of.
 void PackingRun::saveMarriage() {
     if (marriage_.unreadable) {
-        report(Failure::CannotSaveMarriage);
+        report(diagnosed(Failure::CannotSaveMarriage, *marriage_.unreadable));
         return;
     }
     if (marriage_.marriageFound == 0 || !compacted_.newMarriedSlot) return;
     showStatus("Writing Marrage Data File");
-    if (!writeMarriageFile(*compacted_.newMarriedSlot)) report(Failure::CannotSaveMarriage);
+    if (const dos::Status saved = writeMarriageFile(*compacted_.newMarriedSlot); !saved) {
+        report(diagnosed(Failure::CannotSaveMarriage, saved.error()));
+    }
 }
 
 // Its stream is still open; the file goes all the same.
 void PackingRun::removeTempFile() {
     showStatus("Removing Temp File(s)");
-    if (!dos::deleteFile(*tempName_)) report(Failure::CannotRemoveTempFile);
+    if (const dos::Status removed = dos::deleteFile(*tempName_); !removed) {
+        report(diagnosed(Failure::CannotRemoveTempFile, removed.error()));
+    }
 }
 
 void PackingRun::cleanUp() {

@@ -1,42 +1,55 @@
 #include "packer/temp_name.h"
 
 #include <cstdint>
-#include <vector>
 
+#include "packer/diagnostics.h"
 #include "platform/dos/dos.h"
 
 namespace {
 
 constexpr std::uint32_t kLastNumber = 65534;
 
-// A directory text ending in a separator or a drive's colon takes the name as it is.
-std::string pathStart(const std::string& directory) {
-    if (directory.empty()) return directory;
-    const char last = directory.back();
-    if (last == '/' || last == '\\' || last == ':') return directory;
-    return directory + '\\';
-}
+std::string numbered(const std::string& start, std::uint32_t n) { return start + std::to_string(n) + ".$$$"; }
 
-std::optional<std::string> freeNameIn(const std::string& directory, std::string_view prefix) {
-    const std::string start = pathStart(directory) + std::string(prefix);
+// What stopped the directory from giving a name goes into whyNot.
+std::optional<std::string> freeNameIn(const std::string& directory, std::string_view prefix,
+                                      std::vector<std::string>& whyNot) {
+    const std::string start = pathIn(directory, prefix);
     for (std::uint32_t n = 0; n <= kLastNumber; ++n) {
-        std::string path = start + std::to_string(n) + ".$$$";
+        std::string path = numbered(start, n);
         const dos::Result<dos::Entry> entry = dos::query(path);
-        if (!entry) return std::nullopt;
+        if (!entry) {
+            whyNot.push_back(dos::describe(entry.error()));
+            return std::nullopt;
+        }
         if (!entry->exists()) return path;
     }
+    whyNot.push_back(numbered(start, 0) + " to " + numbered(start, kLastNumber) + ": every name is taken");
     return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> makeTempName(std::string_view directory, std::string_view prefix) {
+std::vector<std::string> tempDirectories(std::string_view directory) {
     std::vector<std::string> candidates;
     if (std::optional<std::string> tmp = dos::getEnv("TMP")) candidates.push_back(std::move(*tmp));
     candidates.emplace_back(directory);
     candidates.emplace_back();
-    for (const std::string& candidate : candidates) {
-        if (std::optional<std::string> path = freeNameIn(candidate, prefix)) return path;
+    return candidates;
+}
+
+std::string pathIn(const std::string& directory, std::string_view name) {
+    if (directory.empty()) return std::string(name);
+    const char last = directory.back();
+    if (last == '/' || last == '\\' || last == ':') return directory + std::string(name);
+    return directory + '\\' + std::string(name);
+}
+
+std::optional<std::string> makeTempName(std::string_view directory, std::string_view prefix) {
+    std::vector<std::string> whyNot;
+    for (const std::string& candidate : tempDirectories(directory)) {
+        if (std::optional<std::string> path = freeNameIn(candidate, prefix, whyNot)) return path;
     }
+    for (const std::string& reason : whyNot) diagnose(reason);
     return std::nullopt;
 }

@@ -30,46 +30,46 @@ TEST_F(Marriage, ReadsTheNumberAsDecimalTextWhenTheFileIsThere) {
         std::function<void()> setUp;
         std::uint16_t found;
         std::optional<std::int32_t> slot;
-        bool unreadable;
+        const char* unreadable;  // why, as the operator is told
     };
     const Case cases[] = {
-        {"no file", [] {}, 0, std::nullopt, false},
-        {"a number", [] { putFile("MARRAGE.DAT", "3\r\n"); }, 1, 3, false},
-        {"white space and a sign", [] { putFile("MARRAGE.DAT", " \r\n\t+17 junk"); }, 1, 17, false},
-        {"negative", [] { putFile("MARRAGE.DAT", "-1\r\n"); }, 1, -1, false},
-        {"beyond 16 bits", [] { putFile("MARRAGE.DAT", "65539"); }, 1, 65539, false},
-        {"the largest 32-bit number", [] { putFile("MARRAGE.DAT", "2147483647"); }, 1, 2147483647, false},
-        {"the smallest 32-bit number", [] { putFile("MARRAGE.DAT", "-2147483648"); }, 1, -2147483647 - 1, false},
-        {"beyond 32 bits", [] { putFile("MARRAGE.DAT", "2147483648"); }, 1, std::nullopt, false},
-        {"far beyond", [] { putFile("MARRAGE.DAT", "99999999999999999999999"); }, 1, std::nullopt, false},
-        {"no number", [] { putFile("MARRAGE.DAT", "none"); }, 1, std::nullopt, false},
-        {"empty", [] { putFile("MARRAGE.DAT", ""); }, 1, std::nullopt, false},
-        {"in lower case", [] { putFile("marrage.dat", "4"); }, 1, 4, false},
+        {"no file", [] {}, 0, std::nullopt, nullptr},
+        {"a number", [] { putFile("MARRAGE.DAT", "3\r\n"); }, 1, 3, nullptr},
+        {"white space and a sign", [] { putFile("MARRAGE.DAT", " \r\n\t+17 junk"); }, 1, 17, nullptr},
+        {"negative", [] { putFile("MARRAGE.DAT", "-1\r\n"); }, 1, -1, nullptr},
+        {"beyond 16 bits", [] { putFile("MARRAGE.DAT", "65539"); }, 1, 65539, nullptr},
+        {"the largest 32-bit number", [] { putFile("MARRAGE.DAT", "2147483647"); }, 1, 2147483647, nullptr},
+        {"the smallest 32-bit number", [] { putFile("MARRAGE.DAT", "-2147483648"); }, 1, -2147483647 - 1, nullptr},
+        {"beyond 32 bits", [] { putFile("MARRAGE.DAT", "2147483648"); }, 1, std::nullopt, nullptr},
+        {"far beyond", [] { putFile("MARRAGE.DAT", "99999999999999999999999"); }, 1, std::nullopt, nullptr},
+        {"no number", [] { putFile("MARRAGE.DAT", "none"); }, 1, std::nullopt, nullptr},
+        {"empty", [] { putFile("MARRAGE.DAT", ""); }, 1, std::nullopt, nullptr},
+        {"in lower case", [] { putFile("marrage.dat", "4"); }, 1, 4, nullptr},
         {"two spellings",
          [] {
              putFile("MARRAGE.DAT", "4");
              putFile("marrage.dat", "5");
          },
-         0, std::nullopt, true},
+         0, std::nullopt, "open MARRAGE.DAT: another file's name differs from it only in case"},
         {"a symbolic link",
          [] {
              putFile("ELSEWHERE", "4");
              makeSymlink("ELSEWHERE", "MARRAGE.DAT");
          },
-         0, std::nullopt, true},
-        {"a directory", [] { makeDir("MARRAGE.DAT"); }, 0, std::nullopt, true},
+         0, std::nullopt, "open MARRAGE.DAT: Too many levels of symbolic links"},
+        {"a directory", [] { makeDir("MARRAGE.DAT"); }, 0, std::nullopt, "open MARRAGE.DAT: Is a directory"},
         {"won't open",
          [] {
              putFile("MARRAGE.DAT", "4");
              faults().failNth(Kind::Open, 1);
          },
-         0, std::nullopt, true},
+         0, std::nullopt, "open MARRAGE.DAT: Input/output error"},
         {"a read error",
          [] {
              putFile("MARRAGE.DAT", "4");
              faults().failNth(Kind::Read, 1);
          },
-         1, std::nullopt, true},
+         1, std::nullopt, "read MARRAGE.DAT: Input/output error"},
     };
     for (const Case& c : cases) {
         const TempDir game;
@@ -80,7 +80,9 @@ TEST_F(Marriage, ReadsTheNumberAsDecimalTextWhenTheFileIsThere) {
         faults().reset();
         EXPECT_EQ(marriage.marriageFound, c.found) << c.what;
         EXPECT_EQ(marriage.marriedSlot, c.slot) << c.what;
-        EXPECT_EQ(marriage.unreadable, c.unreadable) << c.what;
+        EXPECT_EQ(marriage.unreadable ? std::optional(dos::describe(*marriage.unreadable)) : std::nullopt,
+                  c.unreadable ? std::optional<std::string>(c.unreadable) : std::nullopt)
+            << c.what;
         EXPECT_EQ(snapshot(), before) << c.what;
     }
 }
@@ -112,20 +114,23 @@ TEST_F(Marriage, WritingFailsWhenTheFileCantBeOpenedWrittenOrClosed) {
     struct Case {
         const char* what;
         std::function<void()> setUp;
+        const char* why;
     };
     const Case cases[] = {
-        {"read-only", [] { makeReadOnly("MARRAGE.DAT"); }},
-        {"won't open", [] { faults().failNth(Kind::Open, 1); }},
-        {"the write fails", [] { faults().failNth(Kind::Write, 1); }},
-        {"the close fails", [] { faults().failNth(Kind::Close, 1); }},
+        {"read-only", [] { makeReadOnly("MARRAGE.DAT"); }, "open MARRAGE.DAT: Permission denied"},
+        {"won't open", [] { faults().failNth(Kind::Open, 1); }, "open MARRAGE.DAT: Input/output error"},
+        {"the write fails", [] { faults().failNth(Kind::Write, 1); }, "write MARRAGE.DAT: Input/output error"},
+        {"the close fails", [] { faults().failNth(Kind::Close, 1); }, "close MARRAGE.DAT: Input/output error"},
     };
     for (const Case& c : cases) {
         const TempDir game;
         ASSERT_EQ(::chdir(game.path().c_str()), 0);
         putFile("MARRAGE.DAT", "2\r\n");
         c.setUp();
-        EXPECT_FALSE(writeMarriageFile(1)) << c.what;
+        const dos::Status written = writeMarriageFile(1);
         faults().reset();
+        ASSERT_FALSE(written) << c.what;
+        EXPECT_EQ(dos::describe(written.error()), c.why) << c.what;
     }
 }
 

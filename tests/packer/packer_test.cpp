@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "captured_stderr.h"
 #include "console/screen.h"
 #include "platform/dos/dos.h"
 
@@ -15,6 +16,8 @@ void PackerTest::SetUp() {
     oldDir_ = cwd;
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     dos::faults().reset();
+    // Diagnostics of earlier tests are theirs.
+    (void)takenDiagnostics();
     // The machine is fresh, but g_screen lives on from test to test.
     g_screen.gotoXY(1, 1);
     g_screen.attr = 0x07;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "packer/player_file.h"
 
@@ -33,6 +34,22 @@ TEST(SizeTest, ClassifiesEverySize) {
         {INT64_MAX, Failure::WrongPlayerFileSize},
     };
     for (const Case& c : cases) EXPECT_EQ(sizeProblem(c.size), c.expected) << c.size;
+}
+
+TEST(SizeTest, TellsTheOperatorWhatIsWrongWithTheSize) {
+    struct Case {
+        std::int64_t size;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, "0 bytes is less than one 236-byte record"},
+        {235, "235 bytes is less than one 236-byte record"},
+        {237, "237 bytes is not a whole number of 236-byte records"},
+        {236 * 32768 + 1, "7733249 bytes is not a whole number of 236-byte records"},
+        {236 * 32769, "32769 records are more than the 32768 the game can number"},
+        {(std::int64_t{1} << 32) + 236, "4294967532 bytes is not a whole number of 236-byte records"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(describeSize(c.size), c.text) << c.size;
 }
 
 }  // namespace

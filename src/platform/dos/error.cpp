@@ -18,6 +18,7 @@ const char* opName(Op op) {
     case Op::Delete: return "delete";
     case Op::Query: return "query";
     case Op::Lock: return "lock";
+    case Op::List: return "list";
     }
     return "?";
 }

@@ -14,7 +14,7 @@ namespace dos {
 // it asks for (of a byte, a line or a number: none), as if the file ended
 // there; ShortWrite counts the write calls and makes one write half of its
 // bytes, then fail. Any counts every call of the other kinds.
-enum class Kind { Open, Read, ShortRead, Write, ShortWrite, Flush, Sync, Close, Rename, Replace, Delete, Query, Lock, Any };
+enum class Kind { Open, Read, ShortRead, Write, ShortWrite, Flush, Sync, Close, Rename, Replace, Delete, Query, Lock, List, Any };
 
 enum class Repeat { Once, FromThen };
 

@@ -6,77 +6,113 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <sstream>
 
 namespace e2e {
 
 namespace {
 
-// Reads both pipes to their ends, so neither can fill and stall the child.
-void drain(int outFd, int errFd, Outcome& outcome) {
-    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-    std::string* sinks[2] = {&outcome.out, &outcome.err};
-    int open = 2;
-    char buffer[65536];
-    while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-}
+constexpr std::chrono::seconds kAwait{10};
 
-}  // namespace
-
-Outcome runDvpack(const std::string& dir, const std::vector<std::string>& env,
-                  const std::vector<std::string>& arguments) {
-    std::vector<std::string> settings = {"PATH=/usr/bin:/bin", "DVPACK_CLOCK=virtual", "DVPACK_DISPLAY=dump"};
-    settings.insert(settings.end(), env.begin(), env.end());
-    std::vector<std::string> argv = {DVPACK_BINARY};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
+[[noreturn]] void execDvpack(const std::string& dir, std::vector<std::string> settings,
+                             std::vector<std::string> argv) {
     std::vector<char*> envp;
     for (std::string& s : settings) envp.push_back(s.data());
     envp.push_back(nullptr);
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
+    for (const int sig : {SIGINT, SIGTERM, SIGQUIT}) std::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::execve(args[0], args.data(), envp.data());
+    ::_exit(127);
+}
 
+}  // namespace
+
+Started::Started(const std::string& dir, const std::vector<std::string>& env, Streams streams,
+                 const std::vector<std::string>& arguments) {
+    std::vector<std::string> settings = {"PATH=/usr/bin:/bin", "DVPACK_CLOCK=virtual", "DVPACK_DISPLAY=dump"};
+    settings.insert(settings.end(), env.begin(), env.end());
+    std::vector<std::string> argv = {DVPACK_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
     int outPipe[2];
     int errPipe[2];
-    Outcome outcome;
     if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) {
         ADD_FAILURE() << "no pipes";
-        return outcome;
+        return;
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
         const int devNull = ::open("/dev/null", O_RDONLY);
         ::dup2(devNull, 0);
         ::dup2(outPipe[1], 1);
-        ::dup2(errPipe[1], 2);
-        ::close(outPipe[0]);
-        ::close(errPipe[0]);
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        ::execve(args[0], args.data(), envp.data());
-        ::_exit(127);
+        ::dup2(streams == Streams::Together ? outPipe[1] : errPipe[1], 2);
+        for (const int fd : {devNull, outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
+        execDvpack(dir, std::move(settings), std::move(argv));
     }
     ::close(outPipe[1]);
     ::close(errPipe[1]);
-    drain(outPipe[0], errPipe[0], outcome);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
+    outFd_ = outPipe[0];
+    errFd_ = errPipe[0];
 }
 
+Started::~Started() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    (void)finish();
+}
+
+// One poll of both pipes, so neither can fill and stall the child.
+void Started::readSome(int timeoutMs) {
+    pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+    if (::poll(fds, 2, timeoutMs) <= 0) return;
+    int* ends[2] = {&outFd_, &errFd_};
+    std::string* sinks[2] = {&outcome_.out, &outcome_.err};
+    char buffer[65536];
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+            sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        } else {
+            ::close(fds[i].fd);
+            *ends[i] = -1;
+        }
+    }
+}
+
+bool Started::awaitErr(const std::string& text) {
+    using std::chrono::steady_clock;
+    const steady_clock::time_point deadline = steady_clock::now() + kAwait;
+    while (outcome_.err.find(text) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+        if ((outFd_ < 0 && errFd_ < 0) || left.count() <= 0) return false;
+        readSome(static_cast<int>(left.count()));
+    }
+    return true;
+}
+
+void Started::signal(int sig) { ::kill(pid_, sig); }
+
+Outcome Started::finish() {
+    while (outFd_ >= 0 || errFd_ >= 0) readSome(-1);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    outcome_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome_;
+}
+
+Outcome runDvpack(const std::string& dir, const std::vector<std::string>& env,
+                  const std::vector<std::string>& arguments) {
+    return Started(dir, env, Streams::Apart, arguments).finish();
+}
 Dump parseDump(const std::string& out) {
     Dump dump;
     std::istringstream in(out);

@@ -17,6 +17,37 @@ struct Outcome {
 Outcome runDvpack(const std::string& dir, const std::vector<std::string>& env = {},
                   const std::vector<std::string>& arguments = {});
 
+// Standard error apart from standard output, or into the same pipe, so the
+// order of the two shows.
+enum class Streams { Apart, Together };
+
+// A dvpack started and not yet waited for, with signals at their defaults
+// as a shell at a terminal leaves them.
+class Started {
+public:
+    explicit Started(const std::string& dir, const std::vector<std::string>& env = {},
+                     Streams streams = Streams::Apart, const std::vector<std::string>& arguments = {});
+    // Kills and reaps a run the test did not finish.
+    ~Started();
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+
+    // Reads its output until standard error holds text; false when the
+    // program ended first or ten seconds went by.
+    bool awaitErr(const std::string& text);
+    void signal(int sig);
+    // Reads its output to the end and waits for it to exit.
+    Outcome finish();
+
+private:
+    void readSome(int timeoutMs);
+
+    int pid_ = -1;
+    int outFd_ = -1;
+    int errFd_ = -1;
+    Outcome outcome_;
+};
+
 struct Dump {
     std::vector<std::string> rows;   // 25 rows of UTF-8 text
     std::vector<std::string> attrs;  // 25 rows of 80 hex pairs

@@ -1,0 +1,32 @@
+#pragma once
+// What a directory holds, as it is spelt on disk: for a program that must
+// find names by a pattern rather than by one name.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/query.h"
+#include "platform/dos/result.h"
+
+namespace dos {
+
+struct Listed {
+    std::string name;  // as spelt on disk
+    Type type = Type::Other;  // a symbolic link as one
+};
+
+struct Listing {
+    // The directory's own identity, to tell two names of one directory apart.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::vector<Listed> entries;  // in no particular order, without "." and ".."
+};
+
+// The entries of a DOS path to a directory ("" is the current one), found
+// whatever its case. Fails as query does for a missing path, with ENOTDIR
+// for one that is no directory, and with what the system reports.
+Result<Listing> listDirectory(std::string_view dir);
+
+}  // namespace dos

@@ -1,0 +1,92 @@
+// Listing a directory: every entry as spelt on disk, with its type, and the
+// directory's identity.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "scratch.h"
+
+namespace {
+
+using dostest::DosTest;
+using Entries = std::vector<std::pair<std::string, dos::Type>>;
+
+Entries sorted(const dos::Listing& listing) {
+    Entries entries;
+    for (const dos::Listed& entry : listing.entries) entries.emplace_back(entry.name, entry.type);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+class Listing : public DosTest {};
+
+TEST_F(Listing, EveryEntryAsSpeltWithItsType) {
+    dostest::makeDir(dir / "Game");
+    dostest::putFile(dir / "Game/rctp0.$$$", "x");
+    dostest::makeDir(dir / "Game/PLTMP");
+    ASSERT_EQ(::symlink("PLTMP", (dir / "Game/LINK").c_str()), 0);
+    const dos::Result<dos::Listing> listing = dos::listDirectory(dir / "GAME");
+    ASSERT_TRUE(listing.ok()) << dos::describe(listing.error());
+    EXPECT_EQ(sorted(*listing), (Entries{{"LINK", dos::Type::Symlink},
+                                         {"PLTMP", dos::Type::Directory},
+                                         {"rctp0.$$$", dos::Type::File}}));
+}
+
+TEST_F(Listing, TwoNamesOfOneDirectoryHaveOneIdentity) {
+    dostest::makeDir(dir / "Game");
+    ASSERT_EQ(::symlink("Game", (dir / "Other").c_str()), 0);
+    const dos::Result<dos::Listing> game = dos::listDirectory(dir / "Game");
+    const dos::Result<dos::Listing> other = dos::listDirectory(dir / "Other");
+    ASSERT_TRUE(game.ok() && other.ok());
+    EXPECT_EQ(game->device, other->device);
+    EXPECT_EQ(game->inode, other->inode);
+    EXPECT_NE(game->inode, 0u);
+}
+
+TEST_F(Listing, TheEmptyPathIsTheCurrentDirectory) {
+    dostest::putFile(dir / "PLAYER.DAT", "");
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    const dos::Result<dos::Listing> listing = dos::listDirectory("");
+    ASSERT_EQ(::chdir(cwd), 0);
+    ASSERT_TRUE(listing.ok());
+    EXPECT_EQ(sorted(*listing), (Entries{{"PLAYER.DAT", dos::Type::File}}));
+}
+
+TEST_F(Listing, WhatIsNoDirectoryFails) {
+    dostest::putFile(dir / "PLAYER.DAT", "");
+    struct Case {
+        std::string path;
+        int err;
+    };
+    const Case cases[] = {
+        {dir / "MISSING", ENOENT},
+        {dir / "MISSING/DEEPER", ENOENT},
+        {dir / "PLAYER.DAT", ENOTDIR},
+        {"C:\\TEMP", ENOENT},
+    };
+    for (const Case& c : cases) {
+        const dos::Result<dos::Listing> listing = dos::listDirectory(c.path);
+        ASSERT_FALSE(listing.ok()) << c.path;
+        EXPECT_EQ(listing.error().err, c.err) << c.path;
+        EXPECT_EQ(listing.error().op, dos::Op::List) << c.path;
+        EXPECT_EQ(listing.error().name, c.path);
+    }
+}
+
+TEST_F(Listing, AnInjectedFaultListsNothing) {
+    dos::faults().failNth(dos::Kind::List, 1);
+    const dos::Result<dos::Listing> listing = dos::listDirectory(dir.path());
+    ASSERT_FALSE(listing.ok());
+    EXPECT_EQ(dos::describe(listing.error()), "list " + dir.path() + ": Input/output error");
+    EXPECT_TRUE(dos::listDirectory(dir.path()).ok());
+}
+
+}  // namespace
