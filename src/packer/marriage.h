@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/dos/result.h"
+
 struct MarriageFile {
     std::uint16_t marriageFound = 0;          // 1 once the file was opened for reading
     std::optional<std::int32_t> marriedSlot;  // the number it holds, when it holds one
@@ -16,6 +18,7 @@ struct MarriageFile {
 // Reads the file when there is one, announcing it in the status field once it opened.
 MarriageFile readMarriageFile();
 
-// Replaces the file's content with the number and a line end; false when it
-// could not be opened, written or closed.
-bool writeMarriageFile(std::int32_t newMarriedSlot);
+// Replaces the file's content with the number and a line end, atomically
+// and on disk; fails when it is read-only, or the new content could not be
+// written, put on disk or put in its place.
+dos::Status writeMarriageFile(std::int32_t newMarriedSlot);

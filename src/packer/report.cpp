@@ -7,6 +7,9 @@ constexpr std::uint8_t kStatusRow = 10;
 constexpr std::int16_t kStatusPauseTicks = 2;
 
 // A bracket and 49 blanks, then the closing bracket: columns 15 to 65.
+// The colour of an error line's message.
+constexpr std::uint8_t kMessageAttr = 0x0F;
+
 constexpr const char* kStatusField = "@17@[                                                 @18@]";
 
 }  // namespace
@@ -25,4 +28,13 @@ void showError(TextScreen& screen, const char* message, std::int16_t number) {
     } else {
         screen.printMarkup("\n@04@ERROR @08@#@07@%04d\n", number);
     }
+}
+
+void showError(TextScreen& screen, const char* message, const std::string& plain, std::int16_t number) {
+    screen.printMarkup("\n@0C@\xFE @04@ERROR@09@ @08@#@07@%04d@09@: @0F@%s", number, message);
+    const std::uint8_t kept = screen.attr;
+    screen.attr = kMessageAttr;
+    screen.putString(plain.c_str());
+    screen.attr = kept;
+    screen.printMarkup("@09@...\n");
 }

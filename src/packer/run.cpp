@@ -9,11 +9,15 @@
 
 #include "console/screen.h"
 #include "packer/compact.h"
+#include "packer/diagnostics.h"
 #include "packer/failures.h"
+#include "packer/journal.h"
 #include "packer/marriage.h"
 #include "packer/plain_file.h"
 #include "packer/player_file.h"
+#include "packer/player_record.h"
 #include "packer/report.h"
+#include "packer/roll_back.h"
 #include "packer/status_window.h"
 #include "packer/temp_name.h"
 #include "platform/dos/dos.h"
@@ -54,6 +58,7 @@ private:
     std::optional<Failure> testPlayerFile();
     std::optional<Failure> moveAside();
     std::optional<Failure> openPlayerStreams();
+    std::optional<std::int32_t> marriageToSave() const;
     void saveMarriage();
     void removeTempFile();
     void cleanUp();
@@ -63,6 +68,8 @@ private:
     // but for the error line; later ones take the window off first.
     int stopBeforeWindow(Failure failure);
     int stop(Failure failure);
+    // Failures once the player file was moved aside put everything back first.
+    int rollBack(Failure failure);
     void report(Failure failure);
 
     std::unique_ptr<char[]> titleBlock_;
@@ -71,8 +78,11 @@ private:
     std::uint8_t startRow_;
     std::string playerName_ = kPlayerFile;  // as spelt in the directory, so the new file is spelt alike
     dos::File player_;
+    FileIdentity original_;
+    std::int64_t recordCount_ = 0;
     std::optional<std::string> tempName_;
     dos::File temp_;
+    Journal journal_;
     MarriageFile marriage_;
     CompactResult compacted_;
 };
@@ -89,13 +99,21 @@ int PackingRun::perform() {
     TextScreen::setCursorShape(kHiddenStart, kHiddenEnd);
     window_.explode();
     if (const std::optional<Failure> failure = moveAside()) return stop(*failure);
-    if (const std::optional<Failure> failure = openPlayerStreams()) return stop(*failure);
+    if (const std::optional<Failure> failure = openPlayerStreams()) return rollBack(*failure);
     marriage_ = readMarriageFile();
-    compacted_ = compactRecords(temp_, player_, marriage_.marriedSlot, playerName_);
-    if (compacted_.recordError) return stop(Failure::WriteError);
+    compacted_ = compactRecords(temp_, player_, recordCount_, marriage_.marriedSlot, playerName_, journal_);
+    if (compacted_.recordError) {
+        diagnose(*compacted_.recordError);
+        return rollBack(Failure::WriteError);
+    }
+    if (const dos::Status committed = journal_.commit(marriageToSave()); !committed) {
+        diagnose(committed.error());
+        return rollBack(Failure::WriteError);
+    }
     if (compacted_.mailErrorCount != 0) report(Failure::MailError);
     saveMarriage();
     removeTempFile();
+    if (const dos::Status removed = journal_.remove(); !removed) diagnose(removed.error());
     cleanUp();
     finish();
     return 1;
@@ -105,19 +123,34 @@ std::optional<Failure> PackingRun::testPlayerFile() {
     const dos::Result<dos::Entry> entry = dos::query(kPlayerFile);
     if (!entry || !entry->exists() || !plainFile(*entry, kPlayerFile)) return Failure::CannotOpenPlayerFile;
     playerName_ = entry->spelling;
+    original_ = identityOf(*entry);
     dos::Result<dos::File> opened = dos::openFile(playerName_, dos::OpenMode::ReadBinary);
     if (!opened) return Failure::CannotOpenPlayerFile;
     player_ = std::move(*opened);
-    const std::optional<Failure> size = sizeProblem(endPosition(player_));
-    if (!size) (void)player_.close();
-    return size;
+    const std::int64_t size = endPosition(player_);
+    const std::optional<Failure> problem = sizeProblem(size);
+    if (!problem) {
+        (void)player_.close();
+        recordCount_ = size / static_cast<std::int64_t>(kRecordBytes);
+    }
+    return problem;
 }
 
 std::optional<Failure> PackingRun::moveAside() {
     showStatus("Creating Temp Player Data File");
     tempName_ = makeTempName(kTempDirectory, kTempPrefix);
     if (!tempName_) return Failure::NoTempName;
-    if (!dos::renameFile(playerName_, *tempName_)) return Failure::CannotRename;
+    // The journal comes first, so whatever follows can be undone after a crash.
+    dos::Result<Journal> journal = Journal::begin(*tempName_, original_, playerName_);
+    if (!journal) {
+        diagnose(journal.error());
+        return Failure::CannotRename;
+    }
+    journal_ = std::move(*journal);
+    if (!dos::renameFile(playerName_, *tempName_)) {
+        if (const dos::Status removed = journal_.remove(); !removed) diagnose(removed.error());
+        return Failure::CannotRename;
+    }
     return std::nullopt;
 }
 
@@ -140,9 +173,19 @@ void PackingRun::saveMarriage() {
         report(Failure::CannotSaveMarriage);
         return;
     }
-    if (marriage_.marriageFound == 0 || !compacted_.newMarriedSlot) return;
+    const std::optional<std::int32_t> slot = marriageToSave();
+    if (!slot) return;
     showStatus("Writing Marrage Data File");
-    if (!writeMarriageFile(*compacted_.newMarriedSlot)) report(Failure::CannotSaveMarriage);
+    if (const dos::Status saved = writeMarriageFile(*slot); !saved) {
+        diagnose(saved.error());
+        report(Failure::CannotSaveMarriage);
+    }
+}
+
+// What the commit promises to write, so a recovery writes the same.
+std::optional<std::int32_t> PackingRun::marriageToSave() const {
+    if (marriage_.unreadable || marriage_.marriageFound == 0) return std::nullopt;
+    return compacted_.newMarriedSlot;
 }
 
 // Its stream is still open; the file goes all the same.
@@ -178,10 +221,20 @@ int PackingRun::stop(Failure failure) {
     const FailureRow& row = failureRow(failure);
     window_.hide();
     showError(g_screen, row.message, row.number);
-    if (failure == Failure::WriteError) {
-        (void)player_.close();
-        (void)temp_.close();
-    }
+    TextScreen::setCursorShape(kShownStart, kShownEnd);
+    return row.exitCode;
+}
+
+// The partial new file goes first, replaced by the original; where that
+// fails the operator learns where the players are.
+int PackingRun::rollBack(Failure failure) {
+    (void)player_.close();
+    (void)temp_.close();
+    const bool playersBack = ::rollBack(journal_, playerName_);
+    const FailureRow& row = failureRow(failure);
+    window_.hide();
+    showError(g_screen, row.message, row.number);
+    if (!playersBack) showError(g_screen, "Player data is in ", *tempName_, row.number);
     TextScreen::setCursorShape(kShownStart, kShownEnd);
     return row.exitCode;
 }
