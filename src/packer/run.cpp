@@ -16,6 +16,7 @@
 #include "packer/plain_file.h"
 #include "packer/player_file.h"
 #include "packer/player_record.h"
+#include "packer/recovery.h"
 #include "packer/report.h"
 #include "packer/roll_back.h"
 #include "packer/status_window.h"
@@ -248,6 +249,7 @@ void PackingRun::report(Failure failure) {
 }  // namespace
 
 int packingRun() {
+    if (const std::optional<int> stopped = recoverInterruptedRun()) return *stopped;
     PackingRun run;
     return run.perform();
 }

@@ -151,8 +151,8 @@ TEST_F(Run, FailuresAfterTheWindowOpenedTakeItOffAndStop) {
     // Once the player file was moved aside, a stop puts it back.
     const Snapshot unchanged = {{"PLAYER.DAT", kOriginal}, {"MARRAGE.DAT", "4"}};
     const Case cases[] = {
-        // The first query is that of the player file.
-        {"no temporary name", [] { faults().failNth(Kind::Query, 2, dos::Repeat::FromThen); }, 11,
+        // The first queries are those of the journal and the player file.
+        {"no temporary name", [] { faults().failNth(Kind::Query, 3, dos::Repeat::FromThen); }, 11,
          errorLine("-010", "Unable to make Temp Player Data File"), unchanged},
         {"the rename fails", [] { faults().failNth(Kind::Rename, 1); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
