@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <span>
 
+#include "packer/interruption.h"
 #include "packer/mail.h"
 #include "packer/player_record.h"
 #include "packer/report.h"
@@ -45,6 +46,10 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, std::int
     std::int16_t newSlot = 0;
     for (std::int64_t slot = 0; slot < recordCount; ++slot) {
         const auto oldSlot = static_cast<std::int16_t>(slot);
+        if (stopRequested()) {
+            result.interrupted = true;
+            return result;
+        }
         showStatus("@1A@Reading Record");
         // A read error or a short record is no end of the file: the temporary file must stay.
         const dos::Result<std::size_t> got = source.read(record.bytes);
@@ -77,6 +82,10 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, std::int
         }
         // Compared as read: a number beyond the 16-bit slots names no record.
         if (marriedSlot && *marriedSlot == oldSlot) result.newMarriedSlot = live ? newSlot - 1 : -1;
+    }
+    if (stopRequested()) {
+        result.interrupted = true;
+        return result;
     }
     result.recordError = endProblem(source, record);
     // The temporary file may go only once everything it holds is on disk elsewhere.

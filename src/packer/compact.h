@@ -15,6 +15,8 @@ struct CompactResult {
     // did not hold exactly the records counted, or a journal that could not
     // be written: the run stops (failure 8).
     std::optional<dos::Error> recordError;
+    // A termination signal came: the loop stopped at a record boundary.
+    bool interrupted = false;
     std::uint16_t mailErrorCount = 0;
     // Present when marriedSlot was: the married player's new slot; -1 when
     // that record was dropped or there is no such slot; a negative number as it was.
@@ -25,7 +27,8 @@ struct CompactResult {
 // recordCount records, destination the new, empty player file; the new mail
 // names take the case style of caseReference, and mail moves are journaled.
 // Announces each record and mail move in the status field. When it returns
-// without an error, the new file and its directory entry are on disk.
+// neither with an error nor interrupted, the new file and its directory
+// entry are on disk.
 CompactResult compactRecords(dos::File& source, dos::File& destination, std::int64_t recordCount,
                              std::optional<std::int32_t> marriedSlot, std::string_view caseReference,
                              Journal& journal);

@@ -5,6 +5,7 @@
 #include "console/screen.h"
 #include "packer/diagnostics.h"
 #include "packer/failures.h"
+#include "packer/interruption.h"
 #include "packer/journal.h"
 #include "packer/marriage.h"
 #include "packer/report.h"
@@ -18,6 +19,7 @@ constexpr const char* kDataDirectory = "";
 
 // The journal stays for a person to read.
 int unrecoverable(const std::string& why) {
+    releaseTerminationSignals();
     diagnose(why);
     const FailureRow& row = failureRow(Failure::CannotRecover);
     showError(g_screen, row.message, row.number);
@@ -41,6 +43,13 @@ dos::Status rollForward(const JournalContents& contents, const std::string& play
     return dos::deleteFile(contents.tempName);
 }
 
+// A signal that came during the recovery ends the program instead of a run.
+std::optional<int> goOn() {
+    if (stopRequested()) return 1;
+    releaseTerminationSignals();
+    return std::nullopt;
+}
+
 dos::Status dropEmptyJournal(const FoundJournal& found) {
     if (const dos::Status removed = dos::deleteFile(found.name); !removed) return removed;
     return dos::syncDirectory(kDataDirectory);
@@ -53,9 +62,10 @@ std::optional<int> recoverInterruptedRun() {
     if (!read) return unrecoverable(dos::describe(read.error()));
     if (!*read) return std::nullopt;
     const FoundJournal& found = **read;
+    holdTerminationSignals();
     if (!found.contents) {
         if (const dos::Status dropped = dropEmptyJournal(found); !dropped) return unrecoverable(dos::describe(dropped.error()));
-        return std::nullopt;
+        return goOn();
     }
     const JournalContents& contents = *found.contents;
     const std::string playerName = playerNameFor(found);
@@ -70,5 +80,5 @@ std::optional<int> recoverInterruptedRun() {
     if (!recovered) return unrecoverable(dos::describe(recovered.error()));
     if (const dos::Status removed = journal->remove(); !removed) diagnose(removed.error());
     diagnose(found.name + (contents.committed ? ": an interrupted run was finished" : ": an interrupted run was undone"));
-    return std::nullopt;
+    return goOn();
 }

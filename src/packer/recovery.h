@@ -5,5 +5,7 @@
 #include <optional>
 
 // nullopt to go on with the run, what was recovered being diagnosed; else
-// the exit code of the failure that stops it before anything changes.
+// the exit code of the failure that stops it before anything changes. Holds
+// termination signals while it changes things; one that came ends the
+// program after it, instead of a run.
 std::optional<int> recoverInterruptedRun();

@@ -1,5 +1,7 @@
 #include "packer/report.h"
 
+#include "packer/interruption.h"
+
 namespace {
 
 constexpr std::uint8_t kStatusColumn = 15;
@@ -19,7 +21,8 @@ void showStatus(const char* message) {
     g_screen.printMarkup("%s", kStatusField);
     g_screen.gotoXY(kStatusColumn + 1, kStatusRow);
     g_screen.printMarkup("@1F@%s@19@...", message);
-    TextScreen::delayTicks(kStatusPauseTicks);
+    // A run told to stop finishes its steps without keeping anyone waiting.
+    if (!stopRequested()) TextScreen::delayTicks(kStatusPauseTicks);
 }
 
 void showError(TextScreen& screen, const char* message, std::int16_t number) {

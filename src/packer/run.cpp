@@ -11,6 +11,7 @@
 #include "packer/compact.h"
 #include "packer/diagnostics.h"
 #include "packer/failures.h"
+#include "packer/interruption.h"
 #include "packer/journal.h"
 #include "packer/marriage.h"
 #include "packer/plain_file.h"
@@ -71,6 +72,9 @@ private:
     int stop(Failure failure);
     // Failures once the player file was moved aside put everything back first.
     int rollBack(Failure failure);
+    // Stopped by a signal: everything put back, without an error line.
+    int stopBySignal();
+    void takeWindowOff();
     void report(Failure failure);
 
     std::unique_ptr<char[]> titleBlock_;
@@ -103,6 +107,7 @@ int PackingRun::perform() {
     if (const std::optional<Failure> failure = openPlayerStreams()) return rollBack(*failure);
     marriage_ = readMarriageFile();
     compacted_ = compactRecords(temp_, player_, recordCount_, marriage_.marriedSlot, playerName_, journal_);
+    if (compacted_.interrupted) return stopBySignal();
     if (compacted_.recordError) {
         diagnose(*compacted_.recordError);
         return rollBack(Failure::WriteError);
@@ -141,7 +146,9 @@ std::optional<Failure> PackingRun::moveAside() {
     showStatus("Creating Temp Player Data File");
     tempName_ = makeTempName(kTempDirectory, kTempPrefix);
     if (!tempName_) return Failure::NoTempName;
-    // The journal comes first, so whatever follows can be undone after a crash.
+    // The journal comes first, so whatever follows can be undone after a
+    // crash; from here on no signal cuts a step.
+    holdTerminationSignals();
     dos::Result<Journal> journal = Journal::begin(*tempName_, original_, playerName_);
     if (!journal) {
         diagnose(journal.error());
@@ -201,9 +208,14 @@ void PackingRun::cleanUp() {
     (void)temp_.close();
     tempName_.reset();
     titleBlock_.reset();
+    releaseTerminationSignals();
 }
 
 void PackingRun::finish() {
+    if (stopRequested()) {
+        takeWindowOff();
+        return;
+    }
     showStatus("Done");
     TextScreen::delayTicks(kDonePauseTicks);
     window_.implode();
@@ -223,6 +235,7 @@ int PackingRun::stop(Failure failure) {
     window_.hide();
     showError(g_screen, row.message, row.number);
     TextScreen::setCursorShape(kShownStart, kShownEnd);
+    releaseTerminationSignals();
     return row.exitCode;
 }
 
@@ -237,7 +250,27 @@ int PackingRun::rollBack(Failure failure) {
     showError(g_screen, row.message, row.number);
     if (!playersBack) showError(g_screen, "Player data is in ", *tempName_, row.number);
     TextScreen::setCursorShape(kShownStart, kShownEnd);
+    releaseTerminationSignals();
     return row.exitCode;
+}
+
+// Where the players can't be put back, the line says where they are, with
+// the number of the roll-back's own failure.
+int PackingRun::stopBySignal() {
+    (void)player_.close();
+    (void)temp_.close();
+    if (!::rollBack(journal_, playerName_)) {
+        window_.hide();
+        showError(g_screen, "Player data is in ", *tempName_, failureRow(Failure::WriteError).number);
+    }
+    takeWindowOff();
+    return 1;
+}
+
+// As in a stop: the window off the screen and the cursor shown again.
+void PackingRun::takeWindowOff() {
+    window_.hide();
+    TextScreen::setCursorShape(kShownStart, kShownEnd);
 }
 
 void PackingRun::report(Failure failure) {
