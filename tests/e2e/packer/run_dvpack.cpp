@@ -37,10 +37,11 @@ void drain(int outFd, int errFd, Outcome& outcome) {
 }  // namespace
 
 Outcome runDvpack(const std::string& dir, const std::vector<std::string>& env,
-                  const std::vector<std::string>& arguments) {
+                  const std::vector<std::string>& arguments, const std::vector<std::string>& wrapper) {
     std::vector<std::string> settings = {"PATH=/usr/bin:/bin", "DVPACK_CLOCK=virtual", "DVPACK_DISPLAY=dump"};
     settings.insert(settings.end(), env.begin(), env.end());
-    std::vector<std::string> argv = {DVPACK_BINARY};
+    std::vector<std::string> argv = wrapper;
+    argv.push_back(DVPACK_BINARY);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> envp;
     for (std::string& s : settings) envp.push_back(s.data());

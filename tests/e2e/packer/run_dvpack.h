@@ -8,14 +8,15 @@
 namespace e2e {
 
 struct Outcome {
-    int exitCode = -1;
+    int exitCode = -1;  // 128 + the signal that ended it
     std::string out;
     std::string err;
 };
 
-// env: extra NAME=VALUE settings over a clean environment without TMP.
+// env: extra NAME=VALUE settings over a clean environment without TMP;
+// wrapper: a program and its arguments that run dvpack (a tracer).
 Outcome runDvpack(const std::string& dir, const std::vector<std::string>& env = {},
-                  const std::vector<std::string>& arguments = {});
+                  const std::vector<std::string>& arguments = {}, const std::vector<std::string>& wrapper = {});
 
 struct Dump {
     std::vector<std::string> rows;   // 25 rows of UTF-8 text
