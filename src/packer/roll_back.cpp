@@ -3,7 +3,7 @@
 #include "packer/diagnostics.h"
 #include "packer/undo.h"
 
-bool rollBack(Journal& journal, const std::string& playerName) {
+bool putBack(Journal& journal, const std::string& playerName) {
     const UndoResult undone = undoRun(journal, playerName);
     if (!undone.status) {
         diagnose(undone.status.error());

@@ -8,4 +8,4 @@
 // Undoes what the journal tells, and deletes the journal once nothing is
 // left to undo; a step that fails is diagnosed and the journal kept for the
 // next run. True when the original player data is playerName again.
-bool rollBack(Journal& journal, const std::string& playerName);
+bool putBack(Journal& journal, const std::string& playerName);

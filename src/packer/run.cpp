@@ -244,7 +244,7 @@ int PackingRun::stop(Failure failure) {
 int PackingRun::rollBack(Failure failure) {
     (void)player_.close();
     (void)temp_.close();
-    const bool playersBack = ::rollBack(journal_, playerName_);
+    const bool playersBack = putBack(journal_, playerName_);
     const FailureRow& row = failureRow(failure);
     window_.hide();
     showError(g_screen, row.message, row.number);
@@ -259,7 +259,7 @@ int PackingRun::rollBack(Failure failure) {
 int PackingRun::stopBySignal() {
     (void)player_.close();
     (void)temp_.close();
-    if (!::rollBack(journal_, playerName_)) {
+    if (!putBack(journal_, playerName_)) {
         window_.hide();
         showError(g_screen, "Player data is in ", *tempName_, failureRow(Failure::WriteError).number);
     }

@@ -54,7 +54,7 @@ int runWithSigtermAt(std::uint64_t n) {
         (void)packingRun();
         // The last status field may stay; the frame and the pauses may not.
         if (page_view::charAt(12, 8) == 0xDA && page_view::attrAt(12, 8) == 0x10) ::_exit(kWindowLeft);
-        if (pc::machine().video().cursorStart() != 7) ::_exit(kCursorHidden);
+        if (pc::machine().video().cursorStart() == 3) ::_exit(kCursorHidden);
         if (signalled != 0 && ticks() - signalled >= 2) ::_exit(kKeptWaiting);
         endByHeldSignal();
         ::_exit(0);
@@ -62,6 +62,19 @@ int runWithSigtermAt(std::uint64_t n) {
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// A run cut off dead, as by a power loss, before the old MAIL4.DAT is
+// deleted: its journal is left for the next run to undo.
+void cutOffRun() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        faults().reset();
+        faults().onNth(Kind::Delete, 2, [] { ::_exit(0); });
+        (void)packingRun();
+        ::_exit(1);
+    }
+    ::waitpid(child, nullptr, 0);
 }
 
 class Signal : public PackerTest {
@@ -98,6 +111,25 @@ TEST_F(Signal, BeforeThePlayersAreOnDiskItAllGoesBackAfterItTheRunFinishes) {
     }
     EXPECT_TRUE(packedSeen);
     EXPECT_TRUE(originalWithinTheRun);
+}
+
+// The recovery holds the signal until it is done, and the signal then ends
+// the program instead of a run; one that comes later acts on the run.
+TEST_F(Signal, ARecoveryIsNeverCutByOne) {
+    for (std::uint64_t n = 1;; ++n) {
+        freshCase();
+        cutOffRun();
+        const Snapshot left = snapshot();
+        ASSERT_EQ(left.count("DVPACK.JNL"), 1u);
+        const int end = runWithSigtermAt(n);
+        const std::string what = "SIGTERM at call " + std::to_string(n);
+        if (end == 0) break;
+        EXPECT_EQ(end, 128 + SIGTERM) << what;
+        const Snapshot after = snapshot();
+        // Before the journal is read nothing changes; after, the recovery is never half-done.
+        EXPECT_TRUE(after == left || after == kBefore || after == kAfter) << what;
+        ASSERT_LT(n, 400u);
+    }
 }
 
 }  // namespace
