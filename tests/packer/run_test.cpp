@@ -156,6 +156,11 @@ TEST_F(Run, FailuresAfterTheWindowOpenedTakeItOffAndStop) {
          errorLine("-010", "Unable to make Temp Player Data File"), unchanged},
         {"the rename fails", [] { faults().failNth(Kind::Rename, 1); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
+        // Without its journal the run may not move the player file aside.
+        {"the journal can't be made", [] { faults().failNth(Kind::Open, 2); }, 20,
+         errorLine("-020", "Unable to rename Player Data File"), unchanged},
+        {"the journal's first line can't be put on disk", [] { faults().failNth(Kind::Sync, 2); }, 20,
+         errorLine("-020", "Unable to rename Player Data File"), unchanged},
         // The first opens are those of the size test and the journal.
         {"the temporary file won't open", [] { faults().failNth(Kind::Open, 3); }, 40,
          errorLine("-040", "Unable to open Temp Player Data File"), unchanged},
