@@ -1,13 +1,17 @@
 #include "packer/compact.h"
 
+#include <cerrno>
 #include <span>
 
 #include "packer/diagnostics.h"
+#include "packer/interruption.h"
 #include "packer/mail.h"
 #include "packer/player_record.h"
 #include "packer/report.h"
 
 namespace {
+
+constexpr const char* kDataDirectory = "";
 
 void countMailError(const dos::Status& mail, CompactResult& result) {
     if (mail) return;
@@ -15,24 +19,51 @@ void countMailError(const dos::Status& mail, CompactResult& result) {
     diagnose(mail.error());
 }
 
+// Not the records the size test counted: the file was cut short or grew
+// since, and is not what the run set out to pack.
+dos::Error notAsCounted(const dos::File& source, int err) { return dos::Error{dos::Op::Read, err, source.name(), {}}; }
+
+// One more read must find the end of the file.
+std::optional<dos::Error> endProblem(dos::File& source, PlayerRecord& record) {
+    showStatus("@1A@Reading Record");
+    const dos::Result<std::size_t> got = source.read(record.bytes);
+    if (!got) return got.error();
+    if (*got != 0) return notAsCounted(source, EFBIG);
+    return std::nullopt;
+}
+
+std::optional<dos::Error> syncProblem(dos::File& destination) {
+    if (const dos::Status synced = destination.sync(); !synced) return synced.error();
+    if (const dos::Status entered = dos::syncDirectory(kDataDirectory); !entered) return entered.error();
+    return std::nullopt;
+}
+
 }  // namespace
 
-CompactResult compactRecords(dos::File& source, dos::File& destination, std::optional<std::int32_t> marriedSlot,
-                             std::string_view caseReference) {
+CompactResult compactRecords(dos::File& source, dos::File& destination, std::int64_t recordCount,
+                             std::optional<std::int32_t> marriedSlot, std::string_view caseReference,
+                             Journal& journal) {
     CompactResult result;
     if (marriedSlot) result.newMarriedSlot = *marriedSlot < 0 ? *marriedSlot : -1;
     PlayerRecord record;
-    std::int16_t oldSlot = 0;
     std::int16_t newSlot = 0;
-    while (true) {
+    for (std::int64_t slot = 0; slot < recordCount; ++slot) {
+        const auto oldSlot = static_cast<std::int16_t>(slot);
+        if (stopRequested()) {
+            result.interrupted = true;
+            return result;
+        }
         showStatus("@1A@Reading Record");
+        // A read error or a short record is no end of the file: the temporary file must stay.
         const dos::Result<std::size_t> got = source.read(record.bytes);
-        // A read error is not the end of the file: the temporary file must stay.
         if (!got) {
             result.recordError = got.error();
             return result;
         }
-        if (*got < kRecordBytes) break;
+        if (*got < kRecordBytes) {
+            result.recordError = notAsCounted(source, ENODATA);
+            return result;
+        }
         const bool live = !isDeletedSlot(record);
         if (live) {
             showStatus("@1C@Writing Record");
@@ -42,7 +73,11 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, std::opt
             }
             if (oldSlot != newSlot) {
                 showStatus("@17@Handling Mail File");
-                countMailError(moveMail(oldSlot, newSlot, caseReference), result);
+                countMailError(moveMail(oldSlot, newSlot, caseReference, journal), result);
+                if (journal.broken()) {
+                    result.recordError = *journal.broken();
+                    return result;
+                }
             }
             ++newSlot;
         } else {
@@ -50,9 +85,13 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, std::opt
         }
         // Compared as read: a number beyond the 16-bit slots names no record.
         if (marriedSlot && *marriedSlot == oldSlot) result.newMarriedSlot = live ? newSlot - 1 : -1;
-        ++oldSlot;
     }
-    // Buffered records that never reach the file are records not written.
-    if (const dos::Status flushed = destination.flush(); !flushed) result.recordError = flushed.error();
+    if (stopRequested()) {
+        result.interrupted = true;
+        return result;
+    }
+    result.recordError = endProblem(source, record);
+    // The temporary file may go only once everything it holds is on disk elsewhere.
+    if (!result.recordError) result.recordError = syncProblem(destination);
     return result;
 }

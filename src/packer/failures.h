@@ -15,6 +15,7 @@ enum class Failure {
     MailError,                // reported: the run goes on
     CannotSaveMarriage,
     CannotRemoveTempFile,
+    CannotRecover,            // stops: an interrupted run found at start can be neither finished nor undone
 };
 
 struct FailureRow {

@@ -7,10 +7,29 @@
 
 namespace {
 
-// Takes the new file away again after a move that failed.
-dos::Status undone(const std::string& newName, dos::Status why) {
-    (void)dos::deleteFile(newName);
-    return why;
+constexpr const char* kDataDirectory = "";
+
+// Copies the old file into the new one, puts the copy and its name on disk,
+// and only then deletes the old file. Nothing is deleted when it fails.
+dos::Status copyAcross(const std::string& oldName, const std::string& newName) {
+    dos::Result<dos::File> from = dos::openFile(oldName, dos::OpenMode::ReadText);
+    if (!from) return from.error();
+    dos::Result<dos::File> to = dos::openFile(newName, dos::OpenMode::WriteText);
+    if (!to) return to.error();
+    const dos::Status copied = copyTextStream(*from, *to);
+    (void)from->close();
+    const dos::Status synced = copied ? to->sync() : copied;
+    const dos::Status closed = to->close();
+    if (!synced) return synced;
+    if (!closed) return closed;
+    if (const dos::Status entered = dos::syncDirectory(kDataDirectory); !entered) return entered;
+    return dos::deleteFile(oldName);
+}
+
+// Takes the new file of a failed move away again; true when none is left.
+bool takenAway(const std::string& newName) {
+    const dos::Status removed = dos::deleteFile(newName);
+    return removed || removed.error().err == ENOENT;
 }
 
 }  // namespace
@@ -39,7 +58,7 @@ dos::Status dropMail(std::int16_t slot) {
     return {};
 }
 
-dos::Status moveMail(std::int16_t oldSlot, std::int16_t newSlot, std::string_view caseReference) {
+dos::Status moveMail(std::int16_t oldSlot, std::int16_t newSlot, std::string_view caseReference, Journal& journal) {
     const std::string oldName = mailName(oldSlot);
     const dos::Result<dos::Entry> source = dos::query(oldName);
     if (!source) return source.error();
@@ -53,16 +72,15 @@ dos::Status moveMail(std::int16_t oldSlot, std::int16_t newSlot, std::string_vie
     if (!target) return target.error();
     if (target->exists()) return dos::Error{dos::Op::Open, EEXIST, newName, {}};
 
-    dos::Result<dos::File> from = dos::openFile(oldName, dos::OpenMode::ReadText);
-    if (!from) return from.error();
-    dos::Result<dos::File> to = dos::openFile(newName, dos::OpenMode::WriteText);
-    if (!to) return to.error();
-    const dos::Status copied = copyTextStream(*from, *to);
-    (void)from->close();
-    const dos::Status closed = to->close();
-    if (!copied) return undone(newName, copied);
-    if (!closed) return undone(newName, closed);
+    if (const dos::Status announced = journal.moving(oldSlot, newSlot); !announced) return announced;
     // A read-only old file stays: the copy goes, so the mail is under one number.
-    if (const dos::Status removed = dos::deleteFile(oldName); !removed) return undone(newName, removed);
-    return {};
+    if (const dos::Status copied = copyAcross(oldName, newName); !copied) {
+        // A copy that can't be taken away is left to an undo: the move is not marked failed.
+        if (takenAway(newName)) (void)journal.moveFailed(oldSlot, newSlot);
+        return copied;
+    }
+    // The old file is gone, so the move is done, even if its deletion may not be on disk.
+    const dos::Status deletionSynced = dos::syncDirectory(kDataDirectory);
+    const dos::Status reported = journal.moved(oldSlot, newSlot);
+    return deletionSynced ? reported : deletionSynced;
 }

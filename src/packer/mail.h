@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "packer/journal.h"
 #include "platform/dos/dos.h"
 
 std::string mailName(std::int16_t slot);
@@ -24,7 +25,9 @@ dos::Status dropMail(std::int16_t slot);
 
 // Moves the mail of oldSlot, where there is one, to newSlot, the new file
 // named in the case style of caseReference. Never writes over a file that
-// is already there. Fails, with the mail still under oldSlot alone, when the
-// mail can't be read, the new file can't be made or written, or the old one
-// can't be deleted afterwards.
-dos::Status moveMail(std::int16_t oldSlot, std::int16_t newSlot, std::string_view caseReference);
+// is already there. The copy and its name are on disk before the old file
+// is deleted, and the move is journaled once it starts and once it is done
+// or cleaned up. Fails, with the mail still under oldSlot alone, when the
+// mail can't be read, the new file can't be made, written or put on disk,
+// the old one can't be deleted afterwards, or the journal can't be written.
+dos::Status moveMail(std::int16_t oldSlot, std::int16_t newSlot, std::string_view caseReference, Journal& journal);

@@ -1,6 +1,8 @@
 #include "packer/marriage.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "packer/plain_file.h"
 #include "packer/report.h"
@@ -9,6 +11,7 @@
 namespace {
 
 constexpr const char* kMarriageFile = "MARRAGE.DAT";
+constexpr const char* kNewMarriageFile = "MARRAGE.NEW";
 
 }  // namespace
 
@@ -37,12 +40,27 @@ MarriageFile readMarriageFile() {
     return marriage;
 }
 
+// Written beside the old file and put over it in one step, so a crash
+// leaves the old number or the new one, never an empty file.
 dos::Status writeMarriageFile(std::int32_t newMarriedSlot) {
-    dos::Result<dos::File> file = dos::openFile(kMarriageFile, dos::OpenMode::WriteText);
+    const dos::Result<dos::Entry> entry = dos::query(kMarriageFile);
+    if (!entry) return entry.error();
+    const std::string name = entry->exists() ? entry->spelling : std::string(kMarriageFile);
+    // As the open for writing would be, a read-only file is refused before anything is made.
+    if (entry->exists() && entry->readOnly) return dos::Error{dos::Op::Open, EACCES, name, {}};
+    const std::string newName = dos::inCaseStyleOf(kNewMarriageFile, name);
+    dos::Result<dos::File> file = dos::openFile(newName, dos::OpenMode::WriteText);
     if (!file) return file.error();
     char text[16];
     std::snprintf(text, sizeof text, "%d\n", newMarriedSlot);
-    const dos::Status written = file->write(text);
+    dos::Status saved = file->write(text);
+    if (saved) saved = file->sync();
     const dos::Status closed = file->close();
-    return written ? closed : written;
+    if (saved) saved = closed;
+    if (saved) saved = dos::replaceFile(newName, name);
+    if (!saved) {
+        (void)dos::deleteFile(newName);
+        return saved;
+    }
+    return dos::syncDirectory("");
 }

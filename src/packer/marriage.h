@@ -18,6 +18,7 @@ struct MarriageFile {
 // Reads the file when there is one, announcing it in the status field once it opened.
 MarriageFile readMarriageFile();
 
-// Replaces the file's content with the number and a line end; fails when it
-// could not be opened, written or closed.
+// Replaces the file's content with the number and a line end, atomically
+// and on disk; fails when it is read-only, or the new content could not be
+// written, put on disk or put in its place.
 dos::Status writeMarriageFile(std::int32_t newMarriedSlot);

@@ -3,6 +3,7 @@
 // a numbered error line.
 
 #include <cstdint>
+#include <string>
 
 #include "console/screen.h"
 
@@ -14,3 +15,7 @@ void showStatus(const char* message);
 // cursor ends at column 1 of the row after it. An empty message prints the
 // short form, the word and the number only.
 void showError(TextScreen& screen, const char* message, std::int16_t number);
+
+// The same line with plain text after the message, shown as it is: an at
+// sign or a backtick in it (as a path may hold) is no code.
+void showError(TextScreen& screen, const char* message, const std::string& plain, std::int16_t number);

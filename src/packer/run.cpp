@@ -11,10 +11,14 @@
 #include "packer/compact.h"
 #include "packer/diagnostics.h"
 #include "packer/failures.h"
+#include "packer/interruption.h"
+#include "packer/journal.h"
 #include "packer/marriage.h"
 #include "packer/plain_file.h"
 #include "packer/player_file.h"
+#include "packer/player_record.h"
 #include "packer/report.h"
+#include "packer/roll_back.h"
 #include "packer/status_window.h"
 #include "packer/temp_name.h"
 #include "platform/dos/dos.h"
@@ -66,6 +70,7 @@ private:
     std::optional<Failure> testPlayerFile();
     std::optional<Failure> moveAside();
     std::optional<Failure> openPlayerStreams();
+    std::optional<std::int32_t> marriageToSave() const;
     void saveMarriage();
     void removeTempFile();
     void cleanUp();
@@ -75,6 +80,11 @@ private:
     // but for the error line; later ones take the window off first.
     int stopBeforeWindow(Failure failure);
     int stop(Failure failure);
+    // Failures once the player file was moved aside put everything back first.
+    int rollBack(Failure failure);
+    // Stopped by a signal: everything put back, without an error line.
+    int stopBySignal();
+    void takeWindowOff();
     void report(Failure failure);
 
     std::unique_ptr<char[]> titleBlock_;
@@ -83,8 +93,11 @@ private:
     std::uint8_t startRow_;
     std::string playerName_ = kPlayerFile;  // as spelt in the directory, so the new file is spelt alike
     dos::File player_;
+    FileIdentity original_;
+    std::int64_t recordCount_ = 0;
     std::optional<std::string> tempName_;
     dos::File temp_;
+    Journal journal_;
     MarriageFile marriage_;
     CompactResult compacted_;
 };
@@ -101,13 +114,22 @@ int PackingRun::perform() {
     TextScreen::setCursorShape(kHiddenStart, kHiddenEnd);
     window_.explode();
     if (const std::optional<Failure> failure = moveAside()) return stop(*failure);
-    if (const std::optional<Failure> failure = openPlayerStreams()) return stop(*failure);
+    if (const std::optional<Failure> failure = openPlayerStreams()) return rollBack(*failure);
     marriage_ = readMarriageFile();
-    compacted_ = compactRecords(temp_, player_, marriage_.marriedSlot, playerName_);
-    if (compacted_.recordError) return stop(diagnosed(Failure::WriteError, *compacted_.recordError));
+    compacted_ = compactRecords(temp_, player_, recordCount_, marriage_.marriedSlot, playerName_, journal_);
+    if (compacted_.interrupted) return stopBySignal();
+    if (compacted_.recordError) {
+        diagnose(*compacted_.recordError);
+        return rollBack(Failure::WriteError);
+    }
+    if (const dos::Status committed = journal_.commit(marriageToSave()); !committed) {
+        diagnose(committed.error());
+        return rollBack(Failure::WriteError);
+    }
     if (compacted_.mailErrorCount != 0) report(Failure::MailError);
     saveMarriage();
     removeTempFile();
+    if (const dos::Status removed = journal_.remove(); !removed) diagnose(removed.error());
     cleanUp();
     finish();
     return 1;
@@ -119,6 +141,7 @@ std::optional<Failure> PackingRun::testPlayerFile() {
         return diagnosed(Failure::CannotOpenPlayerFile, usable.error());
     }
     playerName_ = entry->spelling;
+    original_ = identityOf(*entry);
     dos::Result<dos::File> opened = dos::openFile(playerName_, dos::OpenMode::ReadBinary);
     if (!opened) return diagnosed(Failure::CannotOpenPlayerFile, opened.error());
     player_ = std::move(*opened);
@@ -126,6 +149,7 @@ std::optional<Failure> PackingRun::testPlayerFile() {
     const std::optional<Failure> problem = sizeProblem(size);
     if (!problem) {
         (void)player_.close();
+        recordCount_ = size / static_cast<std::int64_t>(kRecordBytes);
     } else if (size >= 0) {
         diagnose(playerName_ + ": " + describeSize(size));
     }
@@ -136,8 +160,19 @@ std::optional<Failure> PackingRun::moveAside() {
     showStatus("Creating Temp Player Data File");
     tempName_ = makeTempName(kTempDirectory, kTempPrefix);
     if (!tempName_) return Failure::NoTempName;
+    // The journal comes first, so whatever follows can be undone after a
+    // crash; from here on no signal cuts a step.
+    holdTerminationSignals();
+    dos::Result<Journal> journal = Journal::begin(*tempName_, original_, playerName_);
+    if (!journal) {
+        diagnose(journal.error());
+        return Failure::CannotRename;
+    }
+    journal_ = std::move(*journal);
     if (const dos::Status renamed = dos::renameFile(playerName_, *tempName_); !renamed) {
-        return diagnosed(Failure::CannotRename, renamed.error());
+        diagnose(renamed.error());
+        if (const dos::Status removed = journal_.remove(); !removed) diagnose(removed.error());
+        return Failure::CannotRename;
     }
     return std::nullopt;
 }
@@ -161,11 +196,19 @@ void PackingRun::saveMarriage() {
         report(diagnosed(Failure::CannotSaveMarriage, *marriage_.unreadable));
         return;
     }
-    if (marriage_.marriageFound == 0 || !compacted_.newMarriedSlot) return;
+    const std::optional<std::int32_t> slot = marriageToSave();
+    if (!slot) return;
     showStatus("Writing Marrage Data File");
-    if (const dos::Status saved = writeMarriageFile(*compacted_.newMarriedSlot); !saved) {
-        report(diagnosed(Failure::CannotSaveMarriage, saved.error()));
+    if (const dos::Status saved = writeMarriageFile(*slot); !saved) {
+        diagnose(saved.error());
+        report(Failure::CannotSaveMarriage);
     }
+}
+
+// What the commit promises to write, so a recovery writes the same.
+std::optional<std::int32_t> PackingRun::marriageToSave() const {
+    if (marriage_.unreadable || marriage_.marriageFound == 0) return std::nullopt;
+    return compacted_.newMarriedSlot;
 }
 
 // Its stream is still open; the file goes all the same.
@@ -182,9 +225,14 @@ void PackingRun::cleanUp() {
     (void)temp_.close();
     tempName_.reset();
     titleBlock_.reset();
+    releaseTerminationSignals();
 }
 
 void PackingRun::finish() {
+    if (stopRequested()) {
+        takeWindowOff();
+        return;
+    }
     showStatus("Done");
     TextScreen::delayTicks(kDonePauseTicks);
     window_.implode();
@@ -203,12 +251,43 @@ int PackingRun::stop(Failure failure) {
     const FailureRow& row = failureRow(failure);
     window_.hide();
     showError(g_screen, row.message, row.number);
-    if (failure == Failure::WriteError) {
-        (void)player_.close();
-        (void)temp_.close();
-    }
     TextScreen::setCursorShape(kShownStart, kShownEnd);
+    releaseTerminationSignals();
     return row.exitCode;
+}
+
+// The partial new file goes first, replaced by the original; where that
+// fails the operator learns where the players are.
+int PackingRun::rollBack(Failure failure) {
+    (void)player_.close();
+    (void)temp_.close();
+    const bool playersBack = putBack(journal_, playerName_);
+    const FailureRow& row = failureRow(failure);
+    window_.hide();
+    showError(g_screen, row.message, row.number);
+    if (!playersBack) showError(g_screen, "Player data is in ", *tempName_, row.number);
+    TextScreen::setCursorShape(kShownStart, kShownEnd);
+    releaseTerminationSignals();
+    return row.exitCode;
+}
+
+// Where the players can't be put back, the line says where they are, with
+// the number of the roll-back's own failure.
+int PackingRun::stopBySignal() {
+    (void)player_.close();
+    (void)temp_.close();
+    if (!putBack(journal_, playerName_)) {
+        window_.hide();
+        showError(g_screen, "Player data is in ", *tempName_, failureRow(Failure::WriteError).number);
+    }
+    takeWindowOff();
+    return 1;
+}
+
+// As in a stop: the window off the screen and the cursor shown again.
+void PackingRun::takeWindowOff() {
+    window_.hide();
+    TextScreen::setCursorShape(kShownStart, kShownEnd);
 }
 
 void PackingRun::report(Failure failure) {

@@ -7,6 +7,7 @@
 #include "packer/diagnostics.h"
 #include "packer/failures.h"
 #include "packer/leftovers.h"
+#include "packer/recovery.h"
 #include "packer/report.h"
 #include "packer/run.h"
 
@@ -39,8 +40,12 @@ std::optional<dos::DirectoryLock> lockDataDirectory() {
 
 int packDataDirectory() {
     const std::optional<dos::DirectoryLock> lock = lockDataDirectory();
+    // An interrupted run is finished or undone first, so its temporary file
+    // is not taken for a leftover.
+    const std::optional<int> stopped = lock ? recoverInterruptedRun() : std::nullopt;
     // After the lock, so the live file of a run that was waited for is gone.
     warnOfLeftovers();
     if (!lock) return stopBeforeRun(Failure::CannotOpenPlayerFile);
+    if (stopped) return *stopped;
     return packingRun();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,21 +28,26 @@ constexpr const char* kTemp = "RCTP0.$$$";
 
 class Compact : public PackerTest {
 protected:
-    // Runs the loop from RCTP0.$$$ (holding recordBytes) into a new PLAYER.DAT;
-    // faults are armed by the test before, or by arm once the streams are open.
+    // Runs the loop from RCTP0.$$$ (holding recordBytes, as many records as
+    // counted says, else all) into a new PLAYER.DAT, with a journal; faults
+    // are armed by arm once the streams and the journal are open.
     CompactResult compact(const std::string& recordBytes, std::optional<std::int32_t> marriedSlot = std::nullopt,
                           const std::string& caseReference = "PLAYER.DAT", const std::function<void()>& arm = {}) {
         putFile(kTemp, recordBytes);
         dos::Result<dos::File> source = dos::openFile(kTemp, dos::OpenMode::ReadBinary);
         dos::Result<dos::File> destination = dos::openFile(caseReference, dos::OpenMode::WriteBinary);
-        EXPECT_TRUE(source && destination);
+        dos::Result<Journal> begun = Journal::begin(kTemp, {}, caseReference);
+        EXPECT_TRUE(source && destination && begun);
+        journal = std::move(*begun);
         if (arm) arm();
         const std::uint32_t ticksBefore = pc::machine().timing().elapsedTicks();
-        CompactResult result = compactRecords(*source, *destination, marriedSlot, caseReference);
+        const std::int64_t records = counted.value_or(static_cast<std::int64_t>(recordBytes.size() / kRecord));
+        CompactResult result = compactRecords(*source, *destination, records, marriedSlot, caseReference, journal);
         statusTicks = pc::machine().timing().elapsedTicks() - ticksBefore;
         (void)source->close();
         (void)destination->close();
         faults().reset();
+        EXPECT_TRUE(journal.remove().ok());
         // The temporary file is the run's to delete; it is read, never changed.
         EXPECT_EQ(fileBytes(kTemp), recordBytes);
         EXPECT_EQ(::unlink(kTemp), 0);
@@ -49,6 +55,8 @@ protected:
     }
 
     std::uint32_t statusTicks = 0;
+    std::optional<std::int64_t> counted;
+    Journal journal;
 };
 
 // Every status message holds the loop two ticks: one "Reading Record" per
@@ -159,8 +167,8 @@ TEST_F(Compact, AWriteThatFallsShortStopsTheLoopAtThatRecord) {
     for (const int k : {1, 2, 4}) {
         const TempDir game;
         ASSERT_EQ(::chdir(game.path().c_str()), 0);
-        faults().failNth(Kind::ShortWrite, static_cast<std::uint64_t>(k));
-        const CompactResult result = compact(records("LDLLL"));
+        const CompactResult result = compact(records("LDLLL"), std::nullopt, "PLAYER.DAT",
+                                             [k] { faults().failNth(Kind::ShortWrite, static_cast<std::uint64_t>(k)); });
         ASSERT_TRUE(result.recordError) << k;
         EXPECT_EQ(result.recordError->op, dos::Op::Write);
         // The records before it, and half of the one that fell short.
@@ -174,9 +182,11 @@ TEST_F(Compact, AWriteThatFallsShortStopsTheLoopAtThatRecord) {
 TEST_F(Compact, AtAStopTheMailOfTheRecordsHandledHasMovedAndTheRestNot) {
     const Snapshot mail = {{"MAIL0.DAT", "0"}, {"MAIL1.DAT", "1"}, {"MAIL3.DAT", "3"}, {"MAIL4.DAT", "4"}};
     for (const auto& [name, bytes] : mail) putFile(name, bytes);
-    // The third deletion is that of MAIL3.DAT after its move; the next write is slot 4's record.
-    faults().onNth(Kind::Delete, 3, [] { faults().failNth(Kind::ShortWrite, 1); });
-    const CompactResult result = compact(records("DLDLL"));
+    // The third deletion is that of MAIL3.DAT after its move; the next writes
+    // are the journal's line and slot 4's record.
+    const CompactResult result = compact(records("DLDLL"), std::nullopt, "PLAYER.DAT", [] {
+        faults().onNth(Kind::Delete, 3, [] { faults().failNth(Kind::ShortWrite, 2); });
+    });
     ASSERT_TRUE(result.recordError);
     Snapshot after = snapshot();
     EXPECT_EQ(after["PLAYER.DAT"].substr(0, 2 * kRecord), liveRecord(1) + liveRecord(3));
@@ -184,27 +194,47 @@ TEST_F(Compact, AtAStopTheMailOfTheRecordsHandledHasMovedAndTheRestNot) {
     EXPECT_EQ(after, (Snapshot{{"MAIL0.DAT", "1"}, {"MAIL1.DAT", "3"}, {"MAIL4.DAT", "4"}}));
 }
 
-TEST_F(Compact, RecordsThatCantBeReadOrFlushedStopTheLoop) {
+// The loop reads exactly the records counted, then finds the end; the new
+// file and its name are on disk before it returns.
+TEST_F(Compact, RecordsThatCantBeReadOrPutOnDiskStopTheLoop) {
     struct Case {
         const char* what;
         Kind kind;
         std::uint64_t nth;
         dos::Op op;
+        int err;
+        std::string name;
     };
     const Case cases[] = {
-        {"the first read", Kind::Read, 1, dos::Op::Read},
-        {"a read in the middle", Kind::Read, 3, dos::Op::Read},
-        {"the read that would find the end", Kind::Read, 5, dos::Op::Read},
-        {"the flush", Kind::Flush, 1, dos::Op::Flush},
+        {"the first read", Kind::Read, 1, dos::Op::Read, EIO, kTemp},
+        {"a read in the middle", Kind::Read, 3, dos::Op::Read, EIO, kTemp},
+        {"the read of the last record", Kind::Read, 4, dos::Op::Read, EIO, kTemp},
+        {"the read that would find the end", Kind::Read, 5, dos::Op::Read, EIO, kTemp},
+        {"the first record short", Kind::ShortRead, 1, dos::Op::Read, ENODATA, kTemp},
+        {"a record in the middle short", Kind::ShortRead, 3, dos::Op::Read, ENODATA, kTemp},
+        {"the last record short", Kind::ShortRead, 4, dos::Op::Read, ENODATA, kTemp},
+        // No mail moves: the first syncs are those of the new file and its directory.
+        {"the new file's sync", Kind::Sync, 1, dos::Op::Sync, EIO, "PLAYER.DAT"},
+        {"its directory's sync", Kind::Sync, 2, dos::Op::Sync, EIO, ""},
     };
     for (const Case& c : cases) {
         const TempDir game;
         ASSERT_EQ(::chdir(game.path().c_str()), 0);
-        faults().failNth(c.kind, c.nth);
-        const CompactResult result = compact(records("LDLL"));
+        const CompactResult result =
+            compact(records("LDLL"), std::nullopt, "PLAYER.DAT", [&] { faults().failNth(c.kind, c.nth); });
         ASSERT_TRUE(result.recordError) << c.what;
         EXPECT_EQ(result.recordError->op, c.op) << c.what;
+        EXPECT_EQ(result.recordError->err, c.err) << c.what;
+        EXPECT_EQ(result.recordError->name, c.name) << c.what;
     }
+}
+
+TEST_F(Compact, AFileThatGrewSinceItWasCountedStopsTheLoop) {
+    counted = 2;
+    const CompactResult result = compact(records("LDL"));
+    ASSERT_TRUE(result.recordError);
+    EXPECT_EQ(result.recordError->err, EFBIG);
+    EXPECT_EQ(result.recordError->name, kTemp);
 }
 
 TEST_F(Compact, FailedMailMovesAreCountedAndLeaveTheMailWhereItWas) {

@@ -41,6 +41,7 @@ TEST_F(Diagnostics, OneLineForEachFailureTheRunReported) {
             more();
         };
     };
+    // Opens: the player file for its size, the journal, the temporary file, the new player file.
     const Case cases[] = {
         {"no player file", [] {}, 10, "dvpack: open PLAYER.DAT: No such file or directory\n"},
         {"a directory", [] { makeDir("PLAYER.DAT"); }, 10, "dvpack: open PLAYER.DAT: Is a directory\n"},
@@ -62,9 +63,9 @@ TEST_F(Diagnostics, OneLineForEachFailureTheRunReported) {
          "dvpack: query RCTP0.$$$: Input/output error\n"},
         {"the rename fails", packable([] { faults().failNth(Kind::Rename, 1, dos::Repeat::Once, EXDEV); }), 20,
          "dvpack: rename PLAYER.DAT to RCTP0.$$$: Invalid cross-device link\n"},
-        {"the temporary file won't open", packable([] { faults().failNth(Kind::Open, 2); }), 40,
+        {"the temporary file won't open", packable([] { faults().failNth(Kind::Open, 3); }), 40,
          "dvpack: open RCTP0.$$$: Input/output error\n"},
-        {"the new player file won't open", packable([] { faults().failNth(Kind::Open, 3); }), 20,
+        {"the new player file won't open", packable([] { faults().failNth(Kind::Open, 4); }), 20,
          "dvpack: open PLAYER.DAT: Input/output error\n"},
         {"a record write falls short", packable([] { faults().failNth(Kind::ShortWrite, 2); }), 100,
          "dvpack: write PLAYER.DAT: No space left on device\n"},

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "game_dir.h"
 #include "packer/mail.h"
@@ -86,14 +87,19 @@ struct MailCase {
     Snapshot after;
 };
 
-void runCases(const MailCase* first, const MailCase* last, const std::function<dos::Status()>& call) {
+// Each case in a fresh directory with a journal, begun before the case arms
+// its faults and removed before the files are compared.
+void runCases(const MailCase* first, const MailCase* last, const std::function<dos::Status(Journal&)>& call) {
     for (const MailCase* c = first; c != last; ++c) {
         const TempDir game;
         ASSERT_EQ(::chdir(game.path().c_str()), 0);
         faults().reset();
+        dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", {}, "PLAYER.DAT");
+        ASSERT_TRUE(journal);
         c->setUp();
-        const dos::Status result = call();
+        const dos::Status result = call(*journal);
         faults().reset();
+        EXPECT_TRUE(journal->remove().ok());
         EXPECT_EQ(result.ok(), c->ok) << c->what;
         EXPECT_EQ(snapshot(), c->after) << c->what;
     }
@@ -126,7 +132,7 @@ TEST_F(Mail, ADroppedSlotsMailIsDeletedUnlessItIsNoPlainFile) {
          true, {{"MAIL3.DAT", "mail"}}},
         {"a directory", [] { makeDir("MAIL3.DAT"); }, true, {{"MAIL3.DAT", "<dir>"}}},
     };
-    runCases(std::begin(cases), std::end(cases), [] { return dropMail(3); });
+    runCases(std::begin(cases), std::end(cases), [](Journal&) { return dropMail(3); });
 }
 
 TEST_F(Mail, AMoveLeavesTheMailUnderExactlyOneNumber) {
@@ -209,24 +215,85 @@ TEST_F(Mail, AMoveLeavesTheMailUnderExactlyOneNumber) {
          },
          false, stays},
     };
-    runCases(std::begin(cases), std::end(cases), [] { return moveMail(2, 1, "PLAYER.DAT"); });
+    runCases(std::begin(cases), std::end(cases), [](Journal& journal) { return moveMail(2, 1, "PLAYER.DAT", journal); });
 }
 
 TEST_F(Mail, ANewMailFileTakesTheCaseOfTheDirectory) {
+    dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", {}, "PLAYER.DAT");
+    ASSERT_TRUE(journal);
     putFile("MAIL7.DAT", "x");
-    ASSERT_TRUE(moveMail(7, 0, "player.dat").ok());
+    ASSERT_TRUE(moveMail(7, 0, "player.dat", *journal).ok());
     putFile("MAIL9.DAT", "y");
-    ASSERT_TRUE(moveMail(9, 1, "Player.Dat").ok());
+    ASSERT_TRUE(moveMail(9, 1, "Player.Dat", *journal).ok());
+    ASSERT_TRUE(journal->remove().ok());
     EXPECT_EQ(snapshot(), (Snapshot{{"mail0.dat", "x"}, {"MAIL1.DAT", "y"}}));
 }
 
 TEST_F(Mail, ARefusedMoveSaysWhichFileIsInTheWay) {
+    dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", {}, "PLAYER.DAT");
+    ASSERT_TRUE(journal);
     putFile("MAIL2.DAT", "mine");
     putFile("MAIL1.DAT", "other");
-    const dos::Status refused = moveMail(2, 1, "PLAYER.DAT");
+    const dos::Status refused = moveMail(2, 1, "PLAYER.DAT", *journal);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().err, EEXIST);
     EXPECT_EQ(refused.error().name, "MAIL1.DAT");
+}
+
+// What the journal says of a move: once started, it is done or, cleaned up,
+// failed; a move refused before it starts is not there at all.
+TEST_F(Mail, AMoveIsJournaledOnceItStarts) {
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        std::vector<MoveState> journaled;
+        bool journalBroken;
+    };
+    const Case cases[] = {
+        {"moved", [] { putFile("MAIL2.DAT", "two"); }, {MoveState::Done}, false},
+        {"no mail", [] {}, {}, false},
+        {"refused: another file under the new number",
+         [] {
+             putFile("MAIL2.DAT", "two");
+             putFile("MAIL1.DAT", "one");
+         },
+         {}, false},
+        {"the copy fails", [] {
+             putFile("MAIL2.DAT", "two");
+             faults().failNth(Kind::Read, 2);
+         },
+         {MoveState::Failed}, false},
+        // A copy that stays is for an undo to take away.
+        {"the copy fails and stays", [] {
+             putFile("MAIL2.DAT", "two");
+             faults().failNth(Kind::Read, 2);
+             faults().failNth(Kind::Delete, 1);
+         },
+         {MoveState::Started}, false},
+        // The journal's line is its first sync: nothing may happen that it doesn't tell.
+        {"the journal can't be written", [] {
+             putFile("MAIL2.DAT", "two");
+             faults().failNth(Kind::Sync, 1);
+         },
+         {}, true},
+    };
+    for (const Case& c : cases) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", {}, "PLAYER.DAT");
+        ASSERT_TRUE(journal);
+        c.setUp();
+        (void)moveMail(2, 1, "PLAYER.DAT", *journal);
+        faults().reset();
+        std::vector<MoveState> states;
+        for (const JournaledMove& move : journal->contents().moves) states.push_back(move.state);
+        EXPECT_EQ(states, c.journaled) << c.what;
+        EXPECT_EQ(journal->broken().has_value(), c.journalBroken) << c.what;
+        if (c.journalBroken) {
+            EXPECT_EQ(fileBytes("MAIL2.DAT"), "two") << c.what;
+        }
+        (void)journal->remove();
+    }
 }
 
 }  // namespace

@@ -118,9 +118,9 @@ TEST_F(Marriage, WritingFailsWhenTheFileCantBeOpenedWrittenOrClosed) {
     };
     const Case cases[] = {
         {"read-only", [] { makeReadOnly("MARRAGE.DAT"); }, "open MARRAGE.DAT: Permission denied"},
-        {"won't open", [] { faults().failNth(Kind::Open, 1); }, "open MARRAGE.DAT: Input/output error"},
-        {"the write fails", [] { faults().failNth(Kind::Write, 1); }, "write MARRAGE.DAT: Input/output error"},
-        {"the close fails", [] { faults().failNth(Kind::Close, 1); }, "close MARRAGE.DAT: Input/output error"},
+        {"won't open", [] { faults().failNth(Kind::Open, 1); }, "open MARRAGE.NEW: Input/output error"},
+        {"the write fails", [] { faults().failNth(Kind::Write, 1); }, "write MARRAGE.NEW: Input/output error"},
+        {"the close fails", [] { faults().failNth(Kind::Close, 1); }, "close MARRAGE.NEW: Input/output error"},
     };
     for (const Case& c : cases) {
         const TempDir game;

@@ -148,24 +148,27 @@ TEST_F(Run, FailuresAfterTheWindowOpenedTakeItOffAndStop) {
         std::string line;
         Snapshot after;
     };
+    // Once the player file was moved aside, a stop puts it back.
     const Snapshot unchanged = {{"PLAYER.DAT", kOriginal}, {"MARRAGE.DAT", "4"}};
-    const Snapshot movedAside = {{"RCTP0.$$$", kOriginal}, {"MARRAGE.DAT", "4"}};
     const Case cases[] = {
-        // The first query is that of the player file.
-        {"no temporary name", [] { faults().failNth(Kind::Query, 2, dos::Repeat::FromThen); }, 11,
+        // The first queries are those of the journal and the player file.
+        {"no temporary name", [] { faults().failNth(Kind::Query, 3, dos::Repeat::FromThen); }, 11,
          errorLine("-010", "Unable to make Temp Player Data File"), unchanged},
         {"the rename fails", [] { faults().failNth(Kind::Rename, 1); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
-        // The first open is that of the size test.
-        {"the temporary file won't open", [] { faults().failNth(Kind::Open, 2); }, 40,
-         errorLine("-040", "Unable to open Temp Player Data File"), movedAside},
-        {"the new player file won't open", [] { faults().failNth(Kind::Open, 3); }, 20,
-         errorLine("0020", "Unable to open Player Data File for Writing"), movedAside},
-        {"a record write falls short", [] { faults().failNth(Kind::ShortWrite, 2); }, 100,
-         errorLine("0100", "File Write Error"),
-         {{"PLAYER.DAT", liveRecord(0) + liveRecord(2).substr(0, kRecord / 2)},
-          {"RCTP0.$$$", kOriginal},
-          {"MARRAGE.DAT", "4"}}},
+        // Without its journal the run may not move the player file aside.
+        {"the journal can't be made", [] { faults().failNth(Kind::Open, 2); }, 20,
+         errorLine("-020", "Unable to rename Player Data File"), unchanged},
+        {"the journal's first line can't be put on disk", [] { faults().failNth(Kind::Sync, 2); }, 20,
+         errorLine("-020", "Unable to rename Player Data File"), unchanged},
+        // The first opens are those of the size test and the journal.
+        {"the temporary file won't open", [] { faults().failNth(Kind::Open, 3); }, 40,
+         errorLine("-040", "Unable to open Temp Player Data File"), unchanged},
+        {"the new player file won't open", [] { faults().failNth(Kind::Open, 4); }, 20,
+         errorLine("0020", "Unable to open Player Data File for Writing"), unchanged},
+        // The first write is the journal's first line.
+        {"a record write falls short", [] { faults().failNth(Kind::ShortWrite, 3); }, 100,
+         errorLine("0100", "File Write Error"), unchanged},
     };
     for (const Case& c : cases) {
         freshCase();
@@ -204,8 +207,8 @@ TEST_F(Run, TheStatusWindowShowsEachPhaseWithTheCursorHidden) {
     putFile("PLAYER.DAT", kOriginal);
     Page during;
     Shape shapeDuring{};
-    // The second open is that of the temporary file, announced just before.
-    faults().onNth(Kind::Open, 2, [&] {
+    // The third open is that of the temporary file, announced just before.
+    faults().onNth(Kind::Open, 3, [&] {
         during = currentPage();
         shapeDuring = cursorShape();
     });
@@ -329,8 +332,9 @@ TEST_F(Run, AMarriageFileWithoutANumberIsLeftAsItWas) {
     putFile("PLAYER.DAT", kOriginal);
     putFile("MARRAGE.DAT", "nobody\r\n");
     EXPECT_EQ(packingRun(), 1);
-    // The size test, the temporary file, the new player file, the marriage file read: never written.
-    EXPECT_EQ(faults().calls(Kind::Open), 4u);
+    // The size test, the journal, the temporary file, the new player file,
+    // the marriage file read: never written.
+    EXPECT_EQ(faults().calls(Kind::Open), 5u);
     EXPECT_EQ(snapshot(), (Snapshot{{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "nobody\r\n"}}));
     EXPECT_EQ(currentPage(), before);
 }

@@ -134,6 +134,8 @@ void leaveCriticalPart() noexcept {
     if (sig != 0) dieOf(sig);
 }
 
+int deferredSignal() noexcept { return g_deferred; }
+
 void armTerminalRestore(int tty, std::string_view undo, const termios* settings) {
     changePlan([&](Plan& plan) {
         plan.tty = tty;

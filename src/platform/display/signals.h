@@ -22,6 +22,9 @@ void emergencyRestore() noexcept;
 // they cannot cut a step that must finish; faults are never held.
 void enterCriticalPart() noexcept;
 void leaveCriticalPart() noexcept;
+// The signal held since the part was entered, the last if several came; 0
+// when none did. Lets the part end its work early, before it is left.
+int deferredSignal() noexcept;
 
 // What emergencyRestore must do: the bytes that undo the terminal's modes,
 // the terminal settings to put back (or null), and the held standard error

@@ -36,10 +36,11 @@ constexpr std::chrono::seconds kAwait{10};
 }  // namespace
 
 Started::Started(const std::string& dir, const std::vector<std::string>& env, Streams streams,
-                 const std::vector<std::string>& arguments) {
+                 const std::vector<std::string>& arguments, const std::vector<std::string>& wrapper) {
     std::vector<std::string> settings = {"PATH=/usr/bin:/bin", "DVPACK_CLOCK=virtual", "DVPACK_DISPLAY=dump"};
     settings.insert(settings.end(), env.begin(), env.end());
-    std::vector<std::string> argv = {DVPACK_BINARY};
+    std::vector<std::string> argv = wrapper;
+    argv.push_back(DVPACK_BINARY);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     int outPipe[2];
     int errPipe[2];
@@ -110,8 +111,8 @@ Outcome Started::finish() {
 }
 
 Outcome runDvpack(const std::string& dir, const std::vector<std::string>& env,
-                  const std::vector<std::string>& arguments) {
-    return Started(dir, env, Streams::Apart, arguments).finish();
+                  const std::vector<std::string>& arguments, const std::vector<std::string>& wrapper) {
+    return Started(dir, env, Streams::Apart, arguments, wrapper).finish();
 }
 Dump parseDump(const std::string& out) {
     Dump dump;

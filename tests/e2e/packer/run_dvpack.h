@@ -8,14 +8,15 @@
 namespace e2e {
 
 struct Outcome {
-    int exitCode = -1;
+    int exitCode = -1;  // 128 + the signal that ended it
     std::string out;
     std::string err;
 };
 
-// env: extra NAME=VALUE settings over a clean environment without TMP.
+// env: extra NAME=VALUE settings over a clean environment without TMP;
+// wrapper: a program and its arguments that run dvpack (a tracer).
 Outcome runDvpack(const std::string& dir, const std::vector<std::string>& env = {},
-                  const std::vector<std::string>& arguments = {});
+                  const std::vector<std::string>& arguments = {}, const std::vector<std::string>& wrapper = {});
 
 // Standard error apart from standard output, or into the same pipe, so the
 // order of the two shows.
@@ -26,7 +27,8 @@ enum class Streams { Apart, Together };
 class Started {
 public:
     explicit Started(const std::string& dir, const std::vector<std::string>& env = {},
-                     Streams streams = Streams::Apart, const std::vector<std::string>& arguments = {});
+                     Streams streams = Streams::Apart, const std::vector<std::string>& arguments = {},
+                     const std::vector<std::string>& wrapper = {});
     // Kills and reaps a run the test did not finish.
     ~Started();
     Started(const Started&) = delete;

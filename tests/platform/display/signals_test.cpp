@@ -43,6 +43,21 @@ TEST(FatalSignal, HeldInACriticalPartUntilItIsLeft) {
         testing::KilledBySignal(SIGTERM), "<finished><undo>");
 }
 
+TEST(FatalSignal, AHeldSignalIsToldOfBeforeThePartIsLeft) {
+    EXPECT_EXIT(
+        {
+            armed();
+            display::enterCriticalPart();
+            const bool noneYet = display::deferredSignal() == 0;
+            raise(SIGINT);
+            raise(SIGTERM);
+            if (noneYet && display::deferredSignal() == SIGTERM) write(STDERR_FILENO, "<told>", 6);
+            display::leaveCriticalPart();
+            _exit(0);
+        },
+        testing::KilledBySignal(SIGTERM), "^<told><undo>$");
+}
+
 TEST(FatalSignal, FaultsAreNotHeld) {
     EXPECT_EXIT(
         {

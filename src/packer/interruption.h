@@ -1,0 +1,17 @@
+#pragma once
+// SIGTERM, SIGINT and SIGQUIT while the run changes the data directory: held
+// until it can stop at a safe point, never cutting a step half-way.
+
+// From here on a termination signal is held.
+void holdTerminationSignals();
+
+// A termination signal came while held: the run is to stop at its next
+// safe point, and without pauses or animations.
+bool stopRequested();
+
+// Lets the signals through again, unless one came: that one then ends the
+// process only once the display has finished (endByHeldSignal).
+void releaseTerminationSignals();
+
+// At the end of the program: the signal held, if any, ends it now.
+void endByHeldSignal();

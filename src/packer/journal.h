@@ -1,0 +1,108 @@
+#pragma once
+// "DVPACK.JNL": what a run that changes the data directory is about to do,
+// and what it did. Each line is on disk before the step it announces, each
+// report of a finished step after it, so that every state a crash can leave
+// is read one way only. The journal exists only while a run changes things.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/dos.h"
+
+inline constexpr const char* kJournalName = "DVPACK.JNL";
+inline constexpr const char* kRewrittenJournalName = "DVPACK.NEW";
+
+// The original "PLAYER.DAT", so it is found after a crash under whichever
+// name it has; a file under the temporary name with another identity is
+// somebody else's.
+struct FileIdentity {
+    std::uint64_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const dos::Entry& entry);
+
+// A mail move is journaled once it is started: Started before the copy
+// begins, Done once the old file is deleted, Failed once a failed move was
+// cleaned up; Undone once an undo put it back.
+enum class MoveState { Started, Done, Failed, Undone };
+
+struct JournaledMove {
+    std::int16_t oldSlot = 0;
+    std::int16_t newSlot = 0;
+    MoveState state = MoveState::Started;
+};
+
+struct JournalContents {
+    std::string tempName;
+    FileIdentity original;
+    std::vector<JournaledMove> moves;  // in the order they were started
+    // Once the new "PLAYER.DAT" is on disk: the married player's number to
+    // write to "MARRAGE.DAT", if any.
+    bool committed = false;
+    std::optional<std::int32_t> newMarriedSlot;
+};
+
+class Journal {
+public:
+    Journal() = default;
+
+    // Makes the journal, named in the case style of caseReference, with its
+    // first line, and puts the file and its directory entry on disk.
+    static dos::Result<Journal> begin(const std::string& tempName, const FileIdentity& original,
+                                      std::string_view caseReference);
+    // Goes on with the journal an interrupted run left, written afresh from
+    // contents, so a last line a crash cut short is gone before any follows.
+    static dos::Result<Journal> resume(const std::string& name, JournalContents contents);
+
+    // Each line is on disk when these return. Once one fails every later one
+    // fails alike: the journal no longer tells what happened, so nothing may
+    // go on that a recovery would have to read from it.
+    dos::Status moving(std::int16_t oldSlot, std::int16_t newSlot);
+    dos::Status moved(std::int16_t oldSlot, std::int16_t newSlot);
+    dos::Status moveFailed(std::int16_t oldSlot, std::int16_t newSlot);
+    dos::Status commit(std::optional<std::int32_t> newMarriedSlot);
+    // After the move with this index in contents().moves was put back.
+    dos::Status undone(std::size_t move);
+
+    const JournalContents& contents() const { return contents_; }
+    const std::optional<dos::Error>& broken() const { return broken_; }
+    const std::string& name() const { return name_; }
+
+    // Writes the journal afresh from what it holds, beside the old one and
+    // then over it in one step; a journal broken by a failed line can be
+    // written on after it.
+    dos::Status rewrite();
+
+    // Closes and deletes the journal, and puts that on disk.
+    dos::Status remove();
+
+private:
+    Journal(dos::File file, std::string name, JournalContents contents);
+    dos::Status append(const std::vector<std::string>& words);
+    dos::Status mark(std::int16_t oldSlot, std::int16_t newSlot, MoveState to, const char* word);
+
+    dos::File file_;
+    std::string name_;
+    JournalContents contents_;
+    std::optional<dos::Error> broken_;
+};
+
+struct FoundJournal {
+    std::string name;  // as spelt in the directory
+    // nullopt when not even the first line got to the disk: the run had
+    // changed nothing.
+    std::optional<JournalContents> contents;
+};
+
+// The journal an interrupted run left, if there is one. A last line a crash
+// cut short is ignored; any other damage fails (EBADMSG), as does a journal
+// that can't be read.
+dos::Result<std::optional<FoundJournal>> readJournal();

@@ -1,0 +1,151 @@
+// Runs cut off dead, as by a kill or a power loss, at each call of the file
+// layer: the next run finishes or undoes them by itself, and the directory
+// ends as one uninterrupted run leaves it. Each run is a child process, so
+// this one's file layer never sees the directory.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "console/page_view.h"
+#include "game_dir.h"
+#include "packer/startup.h"
+#include "packer_test.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+using namespace gamedir;
+using dos::faults;
+using dos::Kind;
+using packertest::PackerTest;
+
+constexpr int kCutOff = 99;
+
+const std::string kOriginal = records("LDLDL");
+const std::string kPacked = liveRecord(0) + liveRecord(2) + liveRecord(4);
+const Snapshot kBefore = {{"PLAYER.DAT", kOriginal}, {"MAIL2.DAT", "two\r\n"}, {"MAIL4.DAT", "four\n"}, {"MARRAGE.DAT", "4"}};
+const Snapshot kAfter = {{"PLAYER.DAT", kPacked}, {"MAIL1.DAT", "two\r\n"}, {"MAIL2.DAT", "four\r\n"}, {"MARRAGE.DAT", "2\r\n"}};
+
+// The exit code of a run in a child, or kCutOff when arm's kill came first.
+int runInChild(const std::function<void()>& arm = {}) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        faults().reset();
+        if (arm) arm();
+        ::_exit(packDataDirectory());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Cuts the run off just before the n-th call of the kind does its work.
+std::function<void()> cutOffAt(Kind kind, std::uint64_t n) {
+    return [kind, n] { faults().onNth(kind, n, [] { ::_exit(kCutOff); }); };
+}
+
+class Recovery : public PackerTest {
+protected:
+    void freshCase() {
+        auto next = std::make_unique<TempDir>();
+        ASSERT_EQ(::chdir(next->path().c_str()), 0);
+        game = std::move(next);
+        for (const auto& [name, bytes] : kBefore) putFile(name, bytes);
+    }
+
+    // The calls of the kind a run makes from the start, as counted in a child.
+    std::uint64_t callsOfARun(Kind kind, const std::function<void()>& before = {}) {
+        freshCase();
+        if (before) before();
+        int pipeFds[2];
+        EXPECT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            faults().reset();
+            (void)packDataDirectory();
+            const std::uint64_t calls = faults().calls(kind);
+            (void)!::write(pipeFds[1], &calls, sizeof calls);
+            ::_exit(0);
+        }
+        std::uint64_t calls = 0;
+        (void)!::read(pipeFds[0], &calls, sizeof calls);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        ::waitpid(child, nullptr, 0);
+        return calls;
+    }
+
+    std::unique_ptr<TempDir> game;
+};
+
+TEST_F(Recovery, ARunCutOffAtAnyStepIsFinishedOrUndoneByTheNext) {
+    const std::uint64_t calls = callsOfARun(Kind::Any);
+    ASSERT_GT(calls, 20u);
+    for (std::uint64_t n = 1; n <= calls; ++n) {
+        freshCase();
+        const std::string what = "cut off at call " + std::to_string(n);
+        EXPECT_EQ(runInChild(cutOffAt(Kind::Any, n)), kCutOff) << what;
+        EXPECT_EQ(runInChild(), 1) << what;
+        EXPECT_EQ(snapshot(), kAfter) << what;
+        EXPECT_EQ(runInChild(), 1) << what;
+        EXPECT_EQ(snapshot(), kAfter) << what;
+    }
+}
+
+// Cut off once before the commit (so undone) and once after it (so
+// finished), and the recovery itself cut off at each of its calls.
+TEST_F(Recovery, ARecoveryCutOffAtAnyStepIsCompletedByTheNext) {
+    // Deletions: the old MAIL2.DAT, the old MAIL4.DAT, the temporary file.
+    for (const std::uint64_t firstCut : {2, 3}) {
+        const std::function<void()> cutRun = [firstCut] { (void)runInChild(cutOffAt(Kind::Delete, firstCut)); };
+        const std::uint64_t calls = callsOfARun(Kind::Any, cutRun);
+        for (std::uint64_t n = 1; n <= calls; ++n) {
+            freshCase();
+            const std::string what = "deletion " + std::to_string(firstCut) + ", then call " + std::to_string(n);
+            cutRun();
+            (void)runInChild(cutOffAt(Kind::Any, n));
+            EXPECT_EQ(runInChild(), 1) << what;
+            EXPECT_EQ(snapshot(), kAfter) << what;
+        }
+    }
+}
+
+// The temporary name reused by a run in another directory while ours was
+// cut off holds somebody else's file, which recovery never touches.
+TEST_F(Recovery, AFileUnderTheTemporaryNameWithAnotherIdentityIsLeftAlone) {
+    const TempDir shared;
+    const EnvSetting tmp("TMP", shared.path());
+    // After the commit, before the temporary file is deleted.
+    freshCase();
+    EXPECT_EQ(runInChild(cutOffAt(Kind::Delete, 3)), kCutOff);
+    const std::string temp = shared.path() + "/RCTP0.$$$";
+    ASSERT_EQ(::unlink(temp.c_str()), 0);
+    putFile(temp, "another run's players");
+    EXPECT_EQ(runInChild(), 1);
+    EXPECT_EQ(snapshot(), kAfter);
+    EXPECT_EQ(fileBytes(temp), "another run's players");
+}
+
+TEST_F(Recovery, AJournalWhoseOriginalIsGoneStopsTheRunWithNothingChanged) {
+    const TempDir shared;
+    const EnvSetting tmp("TMP", shared.path());
+    freshCase();
+    // Before the new player file is on disk: the original is only in the temporary file.
+    EXPECT_EQ(runInChild(cutOffAt(Kind::Delete, 2)), kCutOff);
+    ASSERT_EQ(::unlink((shared.path() + "/RCTP0.$$$").c_str()), 0);
+    const Snapshot left = snapshot();
+    EXPECT_EQ(left.count("DVPACK.JNL"), 1u);
+    EXPECT_EQ(packDataDirectory(), 30);
+    faults().reset();
+    EXPECT_EQ(snapshot(), left);
+    const std::string line = "\xFE ERROR #-300: Unable to recover interrupted run (DVPACK.JNL)...";
+    EXPECT_EQ(page_view::textAt(1, 2, static_cast<int>(line.size())), line);
+}
+
+}  // namespace

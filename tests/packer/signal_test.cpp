@@ -1,0 +1,135 @@
+// SIGTERM at each call of a run, in a child with the program's signal
+// handling: before the new player file is on disk the run stops at a record
+// boundary and puts everything back; after it, it finishes its file steps
+// without pauses. Either way the window is off, and the signal ends it.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "console/page_view.h"
+#include "game_dir.h"
+#include "packer/interruption.h"
+#include "packer/startup.h"
+#include "packer_test.h"
+#include "platform/display/signals.h"
+#include "platform/dos/dos.h"
+#include "platform/pc/machine.h"
+
+namespace {
+
+using namespace gamedir;
+using dos::faults;
+using dos::Kind;
+using packertest::PackerTest;
+
+const std::string kOriginal = records("LDLDL");
+const std::string kPacked = liveRecord(0) + liveRecord(2) + liveRecord(4);
+const Snapshot kBefore = {{"PLAYER.DAT", kOriginal}, {"MAIL2.DAT", "two\r\n"}, {"MAIL4.DAT", "four\r\n"}, {"MARRAGE.DAT", "4"}};
+const Snapshot kAfter = {{"PLAYER.DAT", kPacked}, {"MAIL1.DAT", "two\r\n"}, {"MAIL2.DAT", "four\r\n"}, {"MARRAGE.DAT", "2\r\n"}};
+
+// What the child tells when the run did not end as it should have.
+constexpr int kWindowLeft = 3;
+constexpr int kCursorHidden = 4;
+constexpr int kKeptWaiting = 5;
+
+std::uint32_t ticks() { return pc::machine().timing().elapsedTicks(); }
+
+// The child's end: 128 + the signal that ended it, or its exit code.
+int runWithSigtermAt(std::uint64_t n) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        faults().reset();
+        display::installSignalHandlers();
+        static std::uint32_t signalled = 0;
+        faults().onNth(Kind::Any, n, [] {
+            signalled = ticks();
+            ::raise(SIGTERM);
+        });
+        (void)packDataDirectory();
+        // The last status field may stay; the frame and the pauses may not.
+        if (page_view::charAt(12, 8) == 0xDA && page_view::attrAt(12, 8) == 0x10) ::_exit(kWindowLeft);
+        if (pc::machine().video().cursorStart() == 3) ::_exit(kCursorHidden);
+        if (signalled != 0 && ticks() - signalled >= 2) ::_exit(kKeptWaiting);
+        endByHeldSignal();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// A run cut off dead, as by a power loss, before the old MAIL4.DAT is
+// deleted: its journal is left for the next run to undo.
+void cutOffRun() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        faults().reset();
+        faults().onNth(Kind::Delete, 2, [] { ::_exit(0); });
+        (void)packDataDirectory();
+        ::_exit(1);
+    }
+    ::waitpid(child, nullptr, 0);
+}
+
+class Signal : public PackerTest {
+protected:
+    void freshCase() {
+        auto next = std::make_unique<TempDir>();
+        ASSERT_EQ(::chdir(next->path().c_str()), 0);
+        game = std::move(next);
+        for (const auto& [name, bytes] : kBefore) putFile(name, bytes);
+    }
+
+    std::unique_ptr<TempDir> game;
+};
+
+TEST_F(Signal, BeforeThePlayersAreOnDiskItAllGoesBackAfterItTheRunFinishes) {
+    bool packedSeen = false;
+    bool originalWithinTheRun = false;
+    for (std::uint64_t n = 1;; ++n) {
+        freshCase();
+        const int end = runWithSigtermAt(n);
+        const std::string what = "SIGTERM at call " + std::to_string(n);
+        // Past the end of the run the signal never came.
+        if (end == 0) break;
+        EXPECT_EQ(end, 128 + SIGTERM) << what;
+        const Snapshot after = snapshot();
+        if (after == kAfter) {
+            packedSeen = true;
+        } else {
+            EXPECT_EQ(after, kBefore) << what;
+            EXPECT_FALSE(packedSeen) << what << ": put back after an earlier signal had let it finish";
+            originalWithinTheRun = originalWithinTheRun || n > 10;
+        }
+        ASSERT_LT(n, 400u);
+    }
+    EXPECT_TRUE(packedSeen);
+    EXPECT_TRUE(originalWithinTheRun);
+}
+
+// The recovery holds the signal until it is done, and the signal then ends
+// the program instead of a run; one that comes later acts on the run.
+TEST_F(Signal, ARecoveryIsNeverCutByOne) {
+    for (std::uint64_t n = 1;; ++n) {
+        freshCase();
+        cutOffRun();
+        const Snapshot left = snapshot();
+        ASSERT_EQ(left.count("DVPACK.JNL"), 1u);
+        const int end = runWithSigtermAt(n);
+        const std::string what = "SIGTERM at call " + std::to_string(n);
+        if (end == 0) break;
+        EXPECT_EQ(end, 128 + SIGTERM) << what;
+        const Snapshot after = snapshot();
+        // Before the journal is read nothing changes; after, the recovery is never half-done.
+        EXPECT_TRUE(after == left || after == kBefore || after == kAfter) << what;
+        ASSERT_LT(n, 400u);
+    }
+}
+
+}  // namespace
