@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "captured_stderr.h"
 #include "console/page_view.h"
 #include "game_dir.h"
 #include "packer/startup.h"
@@ -24,6 +25,7 @@ using namespace gamedir;
 using dos::faults;
 using dos::Kind;
 using packertest::PackerTest;
+using packertest::takenDiagnostics;
 
 constexpr int kCutOff = 99;
 
@@ -146,6 +148,9 @@ TEST_F(Recovery, AJournalWhoseOriginalIsGoneStopsTheRunWithNothingChanged) {
     EXPECT_EQ(snapshot(), left);
     const std::string line = "\xFE ERROR #-300: Unable to recover interrupted run (DVPACK.JNL)...";
     EXPECT_EQ(page_view::textAt(1, 2, static_cast<int>(line.size())), line);
+    // Both places the original was looked for, the temporary one as the run spelt it.
+    EXPECT_EQ(takenDiagnostics(), "dvpack: DVPACK.JNL: the original player data is neither PLAYER.DAT nor " +
+                                      shared.path() + "\\RCTP0.$$$\n");
 }
 
 }  // namespace

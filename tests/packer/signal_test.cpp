@@ -37,10 +37,17 @@ const Snapshot kAfter = {{"PLAYER.DAT", kPacked}, {"MAIL1.DAT", "two\r\n"}, {"MA
 constexpr int kWindowLeft = 3;
 constexpr int kCursorHidden = 4;
 constexpr int kKeptWaiting = 5;
+constexpr int kNotToldWhere = 6;
 
 std::uint32_t ticks() { return pc::machine().timing().elapsedTicks(); }
 
 // The child's end: 128 + the signal that ended it, or its exit code.
+int endOf(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
 int runWithSigtermAt(std::uint64_t n) {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -59,9 +66,26 @@ int runWithSigtermAt(std::uint64_t n) {
         endByHeldSignal();
         ::_exit(0);
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    return endOf(child);
+}
+
+// SIGTERM while the records are copied, and the undo's replace fails: the
+// run still ends by the signal, having said where the players are.
+int runWithSigtermAndNoPutBack() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        faults().reset();
+        display::installSignalHandlers();
+        // The first write is the journal's first line, the second record 0.
+        faults().onNth(Kind::Write, 2, [] { ::raise(SIGTERM); });
+        faults().failNth(Kind::Replace, 1);
+        (void)packDataDirectory();
+        const std::string line = "\xFE ERROR #0100: Player data is in RCTP0.$$$...";
+        if (page_view::textAt(1, 11, static_cast<int>(line.size())) != line) ::_exit(kNotToldWhere);
+        endByHeldSignal();
+        ::_exit(0);
+    }
+    return endOf(child);
 }
 
 // A run cut off dead, as by a power loss, before the old MAIL4.DAT is
@@ -111,6 +135,14 @@ TEST_F(Signal, BeforeThePlayersAreOnDiskItAllGoesBackAfterItTheRunFinishes) {
     }
     EXPECT_TRUE(packedSeen);
     EXPECT_TRUE(originalWithinTheRun);
+}
+
+TEST_F(Signal, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
+    freshCase();
+    EXPECT_EQ(runWithSigtermAndNoPutBack(), 128 + SIGTERM);
+    EXPECT_EQ(fileBytes("RCTP0.$$$"), kOriginal);
+    // Kept, so the next run can finish the undo.
+    EXPECT_TRUE(present("DVPACK.JNL"));
 }
 
 // The recovery holds the signal until it is done, and the signal then ends
