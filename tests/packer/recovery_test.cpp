@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "captured_stderr.h"
@@ -24,7 +23,7 @@ namespace {
 using namespace gamedir;
 using dos::faults;
 using dos::Kind;
-using packertest::PackerTest;
+using packertest::CaseByCase;
 using packertest::takenDiagnostics;
 
 constexpr int kCutOff = 99;
@@ -52,14 +51,9 @@ std::function<void()> cutOffAt(Kind kind, std::uint64_t n) {
     return [kind, n] { faults().onNth(kind, n, [] { ::_exit(kCutOff); }); };
 }
 
-class Recovery : public PackerTest {
+class Recovery : public CaseByCase {
 protected:
-    void freshCase() {
-        auto next = std::make_unique<TempDir>();
-        ASSERT_EQ(::chdir(next->path().c_str()), 0);
-        game = std::move(next);
-        for (const auto& [name, bytes] : kBefore) putFile(name, bytes);
-    }
+    void freshCase() { freshDirectory(kBefore); }
 
     // The calls of the kind a run makes from the start, as counted in a child.
     std::uint64_t callsOfARun(Kind kind, const std::function<void()>& before = {}) {
@@ -82,8 +76,6 @@ protected:
         ::waitpid(child, nullptr, 0);
         return calls;
     }
-
-    std::unique_ptr<TempDir> game;
 };
 
 TEST_F(Recovery, ARunCutOffAtAnyStepIsFinishedOrUndoneByTheNext) {

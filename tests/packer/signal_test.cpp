@@ -9,7 +9,6 @@
 
 #include <csignal>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "console/page_view.h"
@@ -26,7 +25,7 @@ namespace {
 using namespace gamedir;
 using dos::faults;
 using dos::Kind;
-using packertest::PackerTest;
+using packertest::CaseByCase;
 
 const std::string kOriginal = records("LDLDL");
 const std::string kPacked = liveRecord(0) + liveRecord(2) + liveRecord(4);
@@ -101,16 +100,9 @@ void cutOffRun() {
     ::waitpid(child, nullptr, 0);
 }
 
-class Signal : public PackerTest {
+class Signal : public CaseByCase {
 protected:
-    void freshCase() {
-        auto next = std::make_unique<TempDir>();
-        ASSERT_EQ(::chdir(next->path().c_str()), 0);
-        game = std::move(next);
-        for (const auto& [name, bytes] : kBefore) putFile(name, bytes);
-    }
-
-    std::unique_ptr<TempDir> game;
+    void freshCase() { freshDirectory(kBefore); }
 };
 
 TEST_F(Signal, BeforeThePlayersAreOnDiskItAllGoesBackAfterItTheRunFinishes) {
