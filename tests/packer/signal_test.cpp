@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "console/page_view.h"
@@ -40,51 +41,54 @@ constexpr int kNotToldWhere = 6;
 
 std::uint32_t ticks() { return pc::machine().timing().elapsedTicks(); }
 
-// The child's end: 128 + the signal that ended it, or its exit code.
-int endOf(pid_t child) {
+// A run in a child with the program's signal handling and arm's faults:
+// its end, 128 + the signal that ended it, or what check found wrong after
+// the run, or 0 if the signal never came.
+int runWithSignalHandling(const std::function<void()>& arm, const std::function<int()>& check) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        faults().reset();
+        display::installSignalHandlers();
+        arm();
+        (void)packDataDirectory();
+        if (const int wrong = check(); wrong != 0) ::_exit(wrong);
+        endByHeldSignal();
+        ::_exit(0);
+    }
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 int runWithSigtermAt(std::uint64_t n) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        faults().reset();
-        display::installSignalHandlers();
-        static std::uint32_t signalled = 0;
+    static std::uint32_t signalled = 0;
+    const auto arm = [n] {
         faults().onNth(Kind::Any, n, [] {
             signalled = ticks();
             ::raise(SIGTERM);
         });
-        (void)packDataDirectory();
+    };
+    return runWithSignalHandling(arm, [] {
         // The last status field may stay; the frame and the pauses may not.
-        if (page_view::charAt(12, 8) == 0xDA && page_view::attrAt(12, 8) == 0x10) ::_exit(kWindowLeft);
-        if (pc::machine().video().cursorStart() == 3) ::_exit(kCursorHidden);
-        if (signalled != 0 && ticks() - signalled >= 2) ::_exit(kKeptWaiting);
-        endByHeldSignal();
-        ::_exit(0);
-    }
-    return endOf(child);
+        if (page_view::charAt(12, 8) == 0xDA && page_view::attrAt(12, 8) == 0x10) return kWindowLeft;
+        if (pc::machine().video().cursorStart() == 3) return kCursorHidden;
+        if (signalled != 0 && ticks() - signalled >= 2) return kKeptWaiting;
+        return 0;
+    });
 }
 
 // SIGTERM while the records are copied, and the undo's replace fails: the
 // run still ends by the signal, having said where the players are.
 int runWithSigtermAndNoPutBack() {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        faults().reset();
-        display::installSignalHandlers();
+    const auto arm = [] {
         // The first write is the journal's first line, the second record 0.
         faults().onNth(Kind::Write, 2, [] { ::raise(SIGTERM); });
         faults().failNth(Kind::Replace, 1);
-        (void)packDataDirectory();
+    };
+    return runWithSignalHandling(arm, [] {
         const std::string line = "\xFE ERROR #0100: Player data is in RCTP0.$$$...";
-        if (page_view::textAt(1, 11, static_cast<int>(line.size())) != line) ::_exit(kNotToldWhere);
-        endByHeldSignal();
-        ::_exit(0);
-    }
-    return endOf(child);
+        return page_view::textAt(1, 11, static_cast<int>(line.size())) == line ? 0 : kNotToldWhere;
+    });
 }
 
 // A run cut off dead, as by a power loss, before the old MAIL4.DAT is
