@@ -6,9 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 
 namespace gamedir {
 
@@ -40,22 +37,6 @@ std::string records(const std::string& pattern) {
     return bytes;
 }
 
-void putFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out.flush()) ADD_FAILURE() << "could not write " << path;
-}
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void makeDir(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) != 0) ADD_FAILURE() << "could not make " << path;
-}
-
 void makeSymlink(const std::string& target, const std::string& path) {
     if (::symlink(target.c_str(), path.c_str()) != 0) ADD_FAILURE() << "could not link " << path;
 }
@@ -63,11 +44,6 @@ void makeSymlink(const std::string& target, const std::string& path) {
 // No write permission for anyone: read-only to the DOS file services even for root.
 void makeReadOnly(const std::string& path) {
     if (::chmod(path.c_str(), 0444) != 0) ADD_FAILURE() << "could not protect " << path;
-}
-
-bool present(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 Snapshot snapshot(const std::string& dir) {
@@ -94,19 +70,6 @@ std::string asTextCopy(const std::string& bytes) {
         copy += c;
     }
     return copy;
-}
-
-TempDir::TempDir(const char* base) {
-    std::string name = std::string(base) + "/dvpack.XXXXXX";
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed in " + std::string(base));
-    path_ = name;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    // Read-only files inside don't stop their removal; a read-only directory would.
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
 }
 
 EnvSetting::EnvSetting(const char* name, std::optional<std::string> value) : name_(name) {

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+#include "support/temp_dir.h"
+
 namespace gamedir {
 
 inline constexpr std::size_t kRecord = 236;
@@ -24,12 +27,14 @@ std::string partlyMarkedRecord(std::uint16_t slot, const std::vector<std::size_t
 // One record per character, made for its slot: 'L' live, 'D' deleted.
 std::string records(const std::string& pattern);
 
-void putFile(const std::string& path, const std::string& bytes);
-std::string fileBytes(const std::string& path);
-void makeDir(const std::string& path);
+using testsupport::fileBytes;
+using testsupport::makeDir;
+using testsupport::present;
+using testsupport::putFile;
+using testsupport::TempDir;
+
 void makeSymlink(const std::string& target, const std::string& path);
 void makeReadOnly(const std::string& path);
-bool present(const std::string& path);
 
 // Every entry below dir by relative path: a file's bytes, "<dir>" for a
 // directory, "-> target" for a symbolic link.
@@ -38,19 +43,6 @@ Snapshot snapshot(const std::string& dir = ".");
 
 // What a text copy makes of a mail file: CR dropped, 1Ah ends it, CR before every LF.
 std::string asTextCopy(const std::string& bytes);
-
-// A fresh directory, removed with its contents at the end.
-class TempDir {
-public:
-    explicit TempDir(const char* base = "/tmp");
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // Sets an environment variable for its lifetime, then puts back what was there.
 class EnvSetting {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <utility>
 
 #include "captured_stderr.h"
 #include "console/screen.h"
@@ -26,6 +27,13 @@ void PackerTest::SetUp() {
 void PackerTest::TearDown() {
     dos::faults().reset();
     ASSERT_EQ(::chdir(oldDir_.c_str()), 0);
+}
+
+void CaseByCase::freshDirectory(const gamedir::Snapshot& files) {
+    auto next = std::make_unique<gamedir::TempDir>();
+    ASSERT_EQ(::chdir(next->path().c_str()), 0);
+    game_ = std::move(next);
+    for (const auto& [name, bytes] : files) gamedir::putFile(name, bytes);
 }
 
 std::string statusField(const std::string& message) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "game_dir.h"
@@ -21,6 +22,18 @@ protected:
 
 private:
     std::string oldDir_;
+};
+
+// For tests that go through many cases, each in a directory of its own.
+class CaseByCase : public PackerTest {
+protected:
+    // A fresh directory holding the files, made the current one. The one
+    // before stays until then, so the next can't take its inode and pass for
+    // it in the file layer's index.
+    void freshDirectory(const gamedir::Snapshot& files);
+
+private:
+    std::unique_ptr<gamedir::TempDir> game_;
 };
 
 // The status field on row 10 as it shows a message with its dots.

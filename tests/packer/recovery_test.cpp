@@ -9,9 +9,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
+#include "captured_stderr.h"
 #include "console/page_view.h"
 #include "game_dir.h"
 #include "packer/startup.h"
@@ -23,7 +23,8 @@ namespace {
 using namespace gamedir;
 using dos::faults;
 using dos::Kind;
-using packertest::PackerTest;
+using packertest::CaseByCase;
+using packertest::takenDiagnostics;
 
 constexpr int kCutOff = 99;
 
@@ -50,14 +51,9 @@ std::function<void()> cutOffAt(Kind kind, std::uint64_t n) {
     return [kind, n] { faults().onNth(kind, n, [] { ::_exit(kCutOff); }); };
 }
 
-class Recovery : public PackerTest {
+class Recovery : public CaseByCase {
 protected:
-    void freshCase() {
-        auto next = std::make_unique<TempDir>();
-        ASSERT_EQ(::chdir(next->path().c_str()), 0);
-        game = std::move(next);
-        for (const auto& [name, bytes] : kBefore) putFile(name, bytes);
-    }
+    void freshCase() { freshDirectory(kBefore); }
 
     // The calls of the kind a run makes from the start, as counted in a child.
     std::uint64_t callsOfARun(Kind kind, const std::function<void()>& before = {}) {
@@ -80,8 +76,6 @@ protected:
         ::waitpid(child, nullptr, 0);
         return calls;
     }
-
-    std::unique_ptr<TempDir> game;
 };
 
 TEST_F(Recovery, ARunCutOffAtAnyStepIsFinishedOrUndoneByTheNext) {
@@ -146,6 +140,9 @@ TEST_F(Recovery, AJournalWhoseOriginalIsGoneStopsTheRunWithNothingChanged) {
     EXPECT_EQ(snapshot(), left);
     const std::string line = "\xFE ERROR #-300: Unable to recover interrupted run (DVPACK.JNL)...";
     EXPECT_EQ(page_view::textAt(1, 2, static_cast<int>(line.size())), line);
+    // Both places the original was looked for, the temporary one as the run spelt it.
+    EXPECT_EQ(takenDiagnostics(), "dvpack: DVPACK.JNL: the original player data is neither PLAYER.DAT nor " +
+                                      shared.path() + "\\RCTP0.$$$\n");
 }
 
 }  // namespace

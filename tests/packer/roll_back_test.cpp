@@ -3,7 +3,6 @@
 // player's mail under its old or its new number.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <functional>
@@ -23,7 +22,7 @@ namespace {
 using namespace gamedir;
 using dos::faults;
 using dos::Kind;
-using packertest::PackerTest;
+using packertest::CaseByCase;
 
 const std::string kOriginal = records("LDLDL");
 const std::string kPacked = liveRecord(0) + liveRecord(2) + liveRecord(4);
@@ -38,18 +37,13 @@ std::string errorLine(const std::string& number, const std::string& message) {
     return "\xFE ERROR #" + number + ": " + message + "...";
 }
 
-class RollBack : public PackerTest {
+class RollBack : public CaseByCase {
 protected:
-    // The directory before stays until the next is made, so the next can't
-    // take its inode and pass for it in the file layer's index.
     void freshCase() {
-        auto next = std::make_unique<TempDir>();
-        ASSERT_EQ(::chdir(next->path().c_str()), 0);
-        game = std::move(next);
+        freshDirectory(kBefore);
         faults().reset();
         pc::machine().reset(pc::ClockKind::Virtual);
         g_screen.gotoXY(1, 1);
-        for (const auto& [name, bytes] : kBefore) putFile(name, bytes);
     }
 
     int run() {
@@ -57,8 +51,6 @@ protected:
         faults().reset();
         return exitCode;
     }
-
-    std::unique_ptr<TempDir> game;
 };
 
 // Where a live player's mail may be after a run: under the old number, or

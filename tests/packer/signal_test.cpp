@@ -9,7 +9,7 @@
 
 #include <csignal>
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <string>
 
 #include "console/page_view.h"
@@ -26,7 +26,7 @@ namespace {
 using namespace gamedir;
 using dos::faults;
 using dos::Kind;
-using packertest::PackerTest;
+using packertest::CaseByCase;
 
 const std::string kOriginal = records("LDLDL");
 const std::string kPacked = liveRecord(0) + liveRecord(2) + liveRecord(4);
@@ -37,31 +37,58 @@ const Snapshot kAfter = {{"PLAYER.DAT", kPacked}, {"MAIL1.DAT", "two\r\n"}, {"MA
 constexpr int kWindowLeft = 3;
 constexpr int kCursorHidden = 4;
 constexpr int kKeptWaiting = 5;
+constexpr int kNotToldWhere = 6;
 
 std::uint32_t ticks() { return pc::machine().timing().elapsedTicks(); }
 
-// The child's end: 128 + the signal that ended it, or its exit code.
-int runWithSigtermAt(std::uint64_t n) {
+// A run in a child with the program's signal handling and arm's faults:
+// its end, 128 + the signal that ended it, or what check found wrong after
+// the run, or 0 if the signal never came.
+int runWithSignalHandling(const std::function<void()>& arm, const std::function<int()>& check) {
     const pid_t child = ::fork();
     if (child == 0) {
         faults().reset();
         display::installSignalHandlers();
-        static std::uint32_t signalled = 0;
-        faults().onNth(Kind::Any, n, [] {
-            signalled = ticks();
-            ::raise(SIGTERM);
-        });
+        arm();
         (void)packDataDirectory();
-        // The last status field may stay; the frame and the pauses may not.
-        if (page_view::charAt(12, 8) == 0xDA && page_view::attrAt(12, 8) == 0x10) ::_exit(kWindowLeft);
-        if (pc::machine().video().cursorStart() == 3) ::_exit(kCursorHidden);
-        if (signalled != 0 && ticks() - signalled >= 2) ::_exit(kKeptWaiting);
+        if (const int wrong = check(); wrong != 0) ::_exit(wrong);
         endByHeldSignal();
         ::_exit(0);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+int runWithSigtermAt(std::uint64_t n) {
+    static std::uint32_t signalled = 0;
+    const auto arm = [n] {
+        faults().onNth(Kind::Any, n, [] {
+            signalled = ticks();
+            ::raise(SIGTERM);
+        });
+    };
+    return runWithSignalHandling(arm, [] {
+        // The last status field may stay; the frame and the pauses may not.
+        if (page_view::charAt(12, 8) == 0xDA && page_view::attrAt(12, 8) == 0x10) return kWindowLeft;
+        if (pc::machine().video().cursorStart() == 3) return kCursorHidden;
+        if (signalled != 0 && ticks() - signalled >= 2) return kKeptWaiting;
+        return 0;
+    });
+}
+
+// SIGTERM while the records are copied, and the undo's replace fails: the
+// run still ends by the signal, having said where the players are.
+int runWithSigtermAndNoPutBack() {
+    const auto arm = [] {
+        // The first write is the journal's first line, the second record 0.
+        faults().onNth(Kind::Write, 2, [] { ::raise(SIGTERM); });
+        faults().failNth(Kind::Replace, 1);
+    };
+    return runWithSignalHandling(arm, [] {
+        const std::string line = "\xFE ERROR #0100: Player data is in RCTP0.$$$...";
+        return page_view::textAt(1, 11, static_cast<int>(line.size())) == line ? 0 : kNotToldWhere;
+    });
 }
 
 // A run cut off dead, as by a power loss, before the old MAIL4.DAT is
@@ -77,16 +104,9 @@ void cutOffRun() {
     ::waitpid(child, nullptr, 0);
 }
 
-class Signal : public PackerTest {
+class Signal : public CaseByCase {
 protected:
-    void freshCase() {
-        auto next = std::make_unique<TempDir>();
-        ASSERT_EQ(::chdir(next->path().c_str()), 0);
-        game = std::move(next);
-        for (const auto& [name, bytes] : kBefore) putFile(name, bytes);
-    }
-
-    std::unique_ptr<TempDir> game;
+    void freshCase() { freshDirectory(kBefore); }
 };
 
 TEST_F(Signal, BeforeThePlayersAreOnDiskItAllGoesBackAfterItTheRunFinishes) {
@@ -111,6 +131,14 @@ TEST_F(Signal, BeforeThePlayersAreOnDiskItAllGoesBackAfterItTheRunFinishes) {
     }
     EXPECT_TRUE(packedSeen);
     EXPECT_TRUE(originalWithinTheRun);
+}
+
+TEST_F(Signal, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
+    freshCase();
+    EXPECT_EQ(runWithSigtermAndNoPutBack(), 128 + SIGTERM);
+    EXPECT_EQ(fileBytes("RCTP0.$$$"), kOriginal);
+    // Kept, so the next run can finish the undo.
+    EXPECT_TRUE(present("DVPACK.JNL"));
 }
 
 // The recovery holds the signal until it is done, and the signal then ends

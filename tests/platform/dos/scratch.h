@@ -9,28 +9,22 @@
 #include <vector>
 
 #include "platform/dos/faults.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace dostest {
 
-class Scratch {
+class Scratch : public testsupport::TempDir {
 public:
-    Scratch();
-    ~Scratch();
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    const std::string& path() const { return path_; }
+    Scratch() : TempDir("/tmp", "dvdos") {}
     // path() joined with a relative name, with a slash.
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    std::string operator/(const std::string& name) const { return path() + "/" + name; }
 };
 
-void putFile(const std::string& path, const std::string& bytes);
-std::string fileBytes(const std::string& path);
-bool present(const std::string& path);
-void makeDir(const std::string& path);
+using testsupport::fileBytes;
+using testsupport::makeDir;
+using testsupport::present;
+using testsupport::putFile;
 // The names in a directory, sorted.
 std::vector<std::string> namesIn(const std::string& dir);
 
