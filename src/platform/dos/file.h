@@ -55,7 +55,8 @@ public:
     Result<std::int64_t> tell();
 
     Status flush();
-    // Flushes, then asks the system to put the file on disk.
+    // Flushes, then asks the system to put the file on disk. A failed sync
+    // breaks a written stream as a failed write-out does.
     Status sync();
     Status close();
 
@@ -75,6 +76,7 @@ private:
     Status putAll(std::span<const std::uint8_t> bytes);
     Status copyIn(std::span<const std::uint8_t> bytes);
     Status writeOut(Op op);
+    Status syncFailed(int err);
 
     int fd_ = -1;
     OpenMode mode_ = OpenMode::ReadBinary;
