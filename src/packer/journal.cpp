@@ -136,22 +136,19 @@ dos::Result<Journal> Journal::resume(const std::string& name, JournalContents co
 
 dos::Status Journal::rewrite() {
     (void)file_.close();
-    const std::string sideName = dos::inCaseStyleOf(kRewrittenJournalName, name_);
-    dos::Result<dos::File> side = dos::openFile(sideName, dos::OpenMode::WriteBinary);
-    if (!side) return side.error();
-    dos::Status written;
-    for (const std::vector<std::string>& words : linesOf(contents_)) {
-        if (written) written = side->write(journalLine(words));
-    }
-    if (written) written = side->sync();
-    const dos::Status closed = side->close();
-    if (written) written = closed;
-    if (written) written = dos::replaceFile(sideName, name_);
-    if (!written) {
-        (void)dos::deleteFile(sideName);
+    const auto writeLines = [this](dos::File& side) {
+        dos::Status written;
+        for (const std::vector<std::string>& words : linesOf(contents_)) {
+            if (written) written = side.write(journalLine(words));
+        }
         return written;
+    };
+    const std::string sideName = dos::inCaseStyleOf(kRewrittenJournalName, name_);
+    if (const dos::Status rewritten =
+            dos::replaceWithContent(kDataDirectory, name_, sideName, dos::OpenMode::WriteBinary, writeLines);
+        !rewritten) {
+        return rewritten;
     }
-    if (const dos::Status entered = dos::syncDirectory(kDataDirectory); !entered) return entered;
     dos::Result<dos::File> file = dos::openFile(name_, dos::OpenMode::AppendBinary);
     if (!file) return file.error();
     file_ = std::move(*file);

@@ -1,6 +1,5 @@
 #include "packer/marriage.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +11,7 @@ namespace {
 
 constexpr const char* kMarriageFile = "MARRAGE.DAT";
 constexpr const char* kNewMarriageFile = "MARRAGE.NEW";
+constexpr const char* kDataDirectory = "";
 
 }  // namespace
 
@@ -46,21 +46,8 @@ dos::Status writeMarriageFile(std::int32_t newMarriedSlot) {
     const dos::Result<dos::Entry> entry = dos::query(kMarriageFile);
     if (!entry) return entry.error();
     const std::string name = entry->exists() ? entry->spelling : std::string(kMarriageFile);
-    // As the open for writing would be, a read-only file is refused before anything is made.
-    if (entry->exists() && entry->readOnly) return dos::Error{dos::Op::Open, EACCES, name, {}};
-    const std::string newName = dos::inCaseStyleOf(kNewMarriageFile, name);
-    dos::Result<dos::File> file = dos::openFile(newName, dos::OpenMode::WriteText);
-    if (!file) return file.error();
     char text[16];
     std::snprintf(text, sizeof text, "%d\n", newMarriedSlot);
-    dos::Status saved = file->write(text);
-    if (saved) saved = file->sync();
-    const dos::Status closed = file->close();
-    if (saved) saved = closed;
-    if (saved) saved = dos::replaceFile(newName, name);
-    if (!saved) {
-        (void)dos::deleteFile(newName);
-        return saved;
-    }
-    return dos::syncDirectory("");
+    return dos::replaceWithContent(kDataDirectory, name, dos::inCaseStyleOf(kNewMarriageFile, name),
+                                   dos::OpenMode::WriteText, [&](dos::File& file) { return file.write(text); });
 }

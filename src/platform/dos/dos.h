@@ -13,4 +13,5 @@
 #include "platform/dos/listing.h"
 #include "platform/dos/naming.h"
 #include "platform/dos/query.h"
+#include "platform/dos/replace.h"
 #include "platform/dos/result.h"
