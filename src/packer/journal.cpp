@@ -10,6 +10,8 @@ namespace {
 
 // Where the journal lives: the data directory, the current one.
 constexpr const char* kDataDirectory = "";
+// The version word of the lines that changed since the first format.
+constexpr const char* kVersion = "v2";
 
 template <class Number>
 std::optional<Number> numberIn(const std::string& word) {
@@ -34,14 +36,26 @@ JournaledMove* findMove(JournalContents& contents, std::int16_t oldSlot, std::in
     return nullptr;
 }
 
+// The first format: "begin size device inode temp"; the second has the
+// version word, the checksum and the directory's identity.
 bool applyBegin(const std::vector<std::string>& words, JournalContents& contents) {
-    if (words.size() != 5 || words[0] != "begin") return false;
-    const auto size = numberIn<std::uint64_t>(words[1]);
-    const auto device = numberIn<std::uint64_t>(words[2]);
-    const auto inode = numberIn<std::uint64_t>(words[3]);
-    if (!size || !device || !inode || words[4].empty()) return false;
+    const bool second = words.size() == 9 && words[0] == "begin" && words[1] == kVersion;
+    if (!second && (words.size() != 5 || words[0] != "begin")) return false;
+    const std::size_t at = second ? 2 : 1;
+    const auto size = numberIn<std::uint64_t>(words[at]);
+    const auto checksum = second ? numberIn<std::uint32_t>(words[at + 1]) : std::optional<std::uint32_t>{0};
+    const std::size_t identityAt = second ? at + 2 : at + 1;
+    const auto device = numberIn<std::uint64_t>(words[identityAt]);
+    const auto inode = numberIn<std::uint64_t>(words[identityAt + 1]);
+    const auto dirDevice = second ? numberIn<std::uint64_t>(words[6]) : std::optional<std::uint64_t>{0};
+    const auto dirInode = second ? numberIn<std::uint64_t>(words[7]) : std::optional<std::uint64_t>{0};
+    if (!size || !checksum || !device || !inode || !dirDevice || !dirInode || words.back().empty()) return false;
     contents.original = {*size, *device, *inode};
-    contents.tempName = words[4];
+    if (second) {
+        contents.originalChecksum = *checksum;
+        contents.directory = dos::DirectoryId{*dirDevice, *dirInode};
+    }
+    contents.tempName = words.back();
     return true;
 }
 
@@ -62,15 +76,42 @@ bool applyMove(const std::vector<std::string>& words, JournalContents& contents)
     return true;
 }
 
-bool applyCommit(const std::vector<std::string>& words, JournalContents& contents) {
-    if (words.size() != 2 || contents.committed) return false;
-    if (words[1] != "none") {
-        const auto slot = numberIn<std::int32_t>(words[1]);
-        if (!slot) return false;
-        contents.newMarriedSlot = *slot;
-    }
-    contents.committed = true;
+// The first format: "commit none" or "commit <new slot>".
+bool applyFirstCommit(const std::vector<std::string>& words, JournalContents& contents) {
+    if (words[1] == "none") return true;
+    const auto slot = numberIn<std::int32_t>(words[1]);
+    if (!slot) return false;
+    contents.marriage = JournaledMarriage{std::nullopt, *slot, std::nullopt};
     return true;
+}
+
+// "commit v2 size checksum none", or with the marriage's old and new slot
+// and the file's device, inode, size and modification time.
+bool applySecondCommit(const std::vector<std::string>& words, JournalContents& contents) {
+    const auto size = numberIn<std::uint64_t>(words[2]);
+    const auto checksum = numberIn<std::uint32_t>(words[3]);
+    if (!size || !checksum) return false;
+    contents.packed = FileCheck{*size, *checksum};
+    if (words.size() == 5) return words[4] == "none";
+    if (words.size() != 10) return false;
+    const auto oldSlot = numberIn<std::int32_t>(words[4]);
+    const auto newSlot = numberIn<std::int32_t>(words[5]);
+    const auto device = numberIn<std::uint64_t>(words[6]);
+    const auto inode = numberIn<std::uint64_t>(words[7]);
+    const auto fileSize = numberIn<std::uint64_t>(words[8]);
+    const auto modified = numberIn<std::int64_t>(words[9]);
+    if (!oldSlot || !newSlot || !device || !inode || !fileSize || !modified) return false;
+    contents.marriage = JournaledMarriage{*oldSlot, *newSlot, MarriageStamp{*device, *inode, *fileSize, *modified}};
+    return true;
+}
+
+bool applyCommit(const std::vector<std::string>& words, JournalContents& contents) {
+    if (contents.committed) return false;
+    const bool applied = words.size() == 2                          ? applyFirstCommit(words, contents)
+                         : words.size() >= 5 && words[1] == kVersion ? applySecondCommit(words, contents)
+                                                                      : false;
+    contents.committed = applied;
+    return applied;
 }
 
 // A line after the first, applied to what the lines before it told.
@@ -82,8 +123,37 @@ bool apply(const std::vector<std::string>& words, JournalContents& contents) {
 
 std::vector<std::string> beginWords(const JournalContents& contents) {
     const FileIdentity& original = contents.original;
-    return {"begin", std::to_string(original.size), std::to_string(original.device), std::to_string(original.inode),
+    if (!contents.originalChecksum || !contents.directory) {
+        return {"begin", std::to_string(original.size), std::to_string(original.device),
+                std::to_string(original.inode), contents.tempName};
+    }
+    return {"begin",
+            kVersion,
+            std::to_string(original.size),
+            std::to_string(*contents.originalChecksum),
+            std::to_string(original.device),
+            std::to_string(original.inode),
+            std::to_string(contents.directory->device),
+            std::to_string(contents.directory->inode),
             contents.tempName};
+}
+
+std::vector<std::string> commitWords(const JournalContents& contents) {
+    const std::optional<JournaledMarriage>& marriage = contents.marriage;
+    if (!contents.packed) return {"commit", marriage ? std::to_string(marriage->newSlot) : "none"};
+    std::vector<std::string> words{"commit", kVersion, std::to_string(contents.packed->size),
+                                   std::to_string(contents.packed->checksum)};
+    if (!marriage || !marriage->oldSlot || !marriage->stamp) {
+        words.push_back("none");
+        return words;
+    }
+    const MarriageStamp& stamp = *marriage->stamp;
+    for (const auto number : {std::int64_t{*marriage->oldSlot}, std::int64_t{marriage->newSlot}}) {
+        words.push_back(std::to_string(number));
+    }
+    for (const auto number : {stamp.device, stamp.inode, stamp.size}) words.push_back(std::to_string(number));
+    words.push_back(std::to_string(stamp.modified));
+    return words;
 }
 
 // Lines that tell what contents holds, in the order a run writes them.
@@ -94,9 +164,7 @@ std::vector<std::vector<std::string>> linesOf(const JournalContents& contents) {
         if (move.state == MoveState::Done) lines.push_back(moveWords("done", move.oldSlot, move.newSlot));
         if (move.state == MoveState::Failed) lines.push_back(moveWords("failed", move.oldSlot, move.newSlot));
     }
-    if (contents.committed) {
-        lines.push_back({"commit", contents.newMarriedSlot ? std::to_string(*contents.newMarriedSlot) : "none"});
-    }
+    if (contents.committed) lines.push_back(commitWords(contents));
     for (const JournaledMove& move : contents.moves) {
         if (move.state == MoveState::Undone) lines.push_back(moveWords("undone", move.oldSlot, move.newSlot));
     }
@@ -109,15 +177,21 @@ dos::Error damaged(const std::string& name) { return dos::Error{dos::Op::Read, E
 
 FileIdentity identityOf(const dos::Entry& entry) { return {entry.size, entry.device, entry.inode}; }
 
+std::optional<FileCheck> JournalContents::originalCheck() const {
+    if (!originalChecksum) return std::nullopt;
+    return FileCheck{original.size, *originalChecksum};
+}
+
 Journal::Journal(dos::File file, std::string name, JournalContents contents)
     : file_(std::move(file)), name_(std::move(name)), contents_(std::move(contents)) {}
 
-dos::Result<Journal> Journal::begin(const std::string& tempName, const FileIdentity& original,
+dos::Result<Journal> Journal::begin(const std::string& tempName, const OriginalPlayers& original,
                                     std::string_view caseReference) {
     const std::string name = dos::inCaseStyleOf(kJournalName, caseReference);
     dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::WriteBinary);
     if (!file) return file.error();
-    Journal journal(std::move(*file), name, JournalContents{tempName, original, {}, false, {}});
+    JournalContents begun{tempName, original.identity, original.checksum, original.directory, {}, false, {}, {}};
+    Journal journal(std::move(*file), name, std::move(begun));
     const dos::Status written = journal.append(beginWords(journal.contents_));
     // A journal whose name might not survive a crash announces nothing.
     const dos::Status entered = written ? dos::syncDirectory(kDataDirectory) : written;
@@ -156,6 +230,11 @@ dos::Status Journal::rewrite() {
     return {};
 }
 
+dos::Status Journal::rewriteAs(JournalContents contents) {
+    contents_ = std::move(contents);
+    return rewrite();
+}
+
 dos::Status Journal::append(const std::vector<std::string>& words) {
     if (broken_) return *broken_;
     dos::Status written = file_.write(journalLine(words));
@@ -185,12 +264,13 @@ dos::Status Journal::moveFailed(std::int16_t oldSlot, std::int16_t newSlot) {
     return mark(oldSlot, newSlot, MoveState::Failed, "failed");
 }
 
-dos::Status Journal::commit(std::optional<std::int32_t> newMarriedSlot) {
-    const dos::Status written = append({"commit", newMarriedSlot ? std::to_string(*newMarriedSlot) : "none"});
-    if (written) {
-        contents_.committed = true;
-        contents_.newMarriedSlot = newMarriedSlot;
-    }
+dos::Status Journal::commit(const FileCheck& packed, const std::optional<JournaledMarriage>& marriage) {
+    JournalContents committed = contents_;
+    committed.committed = true;
+    committed.packed = packed;
+    committed.marriage = marriage;
+    const dos::Status written = append(commitWords(committed));
+    if (written) contents_ = std::move(committed);
     return written;
 }
 

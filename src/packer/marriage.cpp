@@ -13,9 +13,7 @@ constexpr const char* kMarriageFile = "MARRAGE.DAT";
 constexpr const char* kNewMarriageFile = "MARRAGE.NEW";
 constexpr const char* kDataDirectory = "";
 
-}  // namespace
-
-MarriageFile readMarriageFile() {
+MarriageFile readMarriage(bool announce) {
     MarriageFile marriage;
     const dos::Result<dos::Entry> entry = dos::query(kMarriageFile);
     if (entry && !entry->exists()) return marriage;
@@ -23,12 +21,13 @@ MarriageFile readMarriageFile() {
         marriage.unreadable = usable.error();
         return marriage;
     }
+    marriage.stamp = stampOf(*entry);
     dos::Result<dos::File> file = dos::openFile(kMarriageFile, dos::OpenMode::ReadText);
     if (!file) {
         marriage.unreadable = file.error();
         return marriage;
     }
-    showStatus("Found Marrage File, Retriving Information");
+    if (announce) showStatus("Found Marrage File, Retriving Information");
     marriage.marriageFound = 1;
     const dos::Result<std::optional<std::int32_t>> number = file->readInt();
     if (number) {
@@ -39,6 +38,14 @@ MarriageFile readMarriageFile() {
     (void)file->close();
     return marriage;
 }
+
+}  // namespace
+
+MarriageStamp stampOf(const dos::Entry& entry) { return {entry.device, entry.inode, entry.size, entry.modified}; }
+
+MarriageFile readMarriageFile() { return readMarriage(true); }
+
+MarriageFile lookAtMarriageFile() { return readMarriage(false); }
 
 // Written beside the old file and put over it in one step, so a crash
 // leaves the old number or the new one, never an empty file.

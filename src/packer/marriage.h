@@ -4,7 +4,20 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/dos/result.h"
+#include "platform/dos/dos.h"
+
+// The file as a run read it, so that a later write can tell whether
+// anything else has written it since.
+struct MarriageStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+
+    bool operator==(const MarriageStamp&) const = default;
+};
+
+MarriageStamp stampOf(const dos::Entry& entry);
 
 struct MarriageFile {
     std::uint16_t marriageFound = 0;          // 1 once the file was opened for reading
@@ -13,10 +26,14 @@ struct MarriageFile {
     // no permission, a read error): it is left alone and reported, as it
     // would go stale while the slots are renumbered. Holds the reason.
     std::optional<dos::Error> unreadable;
+    std::optional<MarriageStamp> stamp;  // once it was found
 };
 
 // Reads the file when there is one, announcing it in the status field once it opened.
 MarriageFile readMarriageFile();
+
+// The same without a word on the screen: what the file holds now.
+MarriageFile lookAtMarriageFile();
 
 // Replaces the file's content with the number and a line end, atomically
 // and on disk; fails when it is read-only, or the new content could not be

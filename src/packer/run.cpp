@@ -8,12 +8,14 @@
 #include <string>
 
 #include "console/screen.h"
+#include "packer/checksum.h"
 #include "packer/compact.h"
 #include "packer/diagnostics.h"
 #include "packer/failures.h"
 #include "packer/interruption.h"
 #include "packer/journal.h"
 #include "packer/marriage.h"
+#include "packer/marriage_update.h"
 #include "packer/plain_file.h"
 #include "packer/player_file.h"
 #include "packer/player_record.h"
@@ -71,8 +73,11 @@ private:
     std::optional<Failure> moveAside();
     std::optional<Failure> openPlayerStreams();
     std::optional<std::int32_t> marriageToSave() const;
+    std::optional<JournaledMarriage> journaledMarriage() const;
+    std::optional<Failure> commit();
     void saveMarriage();
     void removeTempFile();
+    void removeJournal();
     void cleanUp();
     void finish();
 
@@ -93,13 +98,15 @@ private:
     std::uint8_t startRow_;
     std::string playerName_ = kPlayerFile;  // as spelt in the directory, so the new file is spelt alike
     dos::File player_;
-    FileIdentity original_;
+    OriginalPlayers original_;
     std::int64_t recordCount_ = 0;
     std::optional<std::string> tempName_;
     dos::File temp_;
     Journal journal_;
     MarriageFile marriage_;
     CompactResult compacted_;
+    // The marriage could not be saved: the journal stays for the next run to save it.
+    bool keepJournal_ = false;
 };
 
 // The window comes first of all, saving the screen as the run found it.
@@ -122,14 +129,11 @@ int PackingRun::perform() {
         diagnose(*compacted_.recordError);
         return rollBack(Failure::WriteError);
     }
-    if (const dos::Status committed = journal_.commit(marriageToSave()); !committed) {
-        diagnose(committed.error());
-        return rollBack(Failure::WriteError);
-    }
+    if (const std::optional<Failure> failure = commit()) return rollBack(*failure);
     if (compacted_.mailErrorCount != 0) report(Failure::MailError);
     saveMarriage();
     removeTempFile();
-    if (const dos::Status removed = journal_.remove(); !removed) diagnose(removed.error());
+    removeJournal();
     cleanUp();
     finish();
     return 1;
@@ -141,19 +145,23 @@ std::optional<Failure> PackingRun::testPlayerFile() {
         return diagnosed(Failure::CannotOpenPlayerFile, usable.error());
     }
     playerName_ = entry->spelling;
-    original_ = identityOf(*entry);
+    original_.identity = identityOf(*entry);
     dos::Result<dos::File> opened = dos::openFile(playerName_, dos::OpenMode::ReadBinary);
     if (!opened) return diagnosed(Failure::CannotOpenPlayerFile, opened.error());
     player_ = std::move(*opened);
     const std::int64_t size = endPosition(player_);
     const std::optional<Failure> problem = sizeProblem(size);
-    if (!problem) {
-        (void)player_.close();
-        recordCount_ = size / static_cast<std::int64_t>(kRecordBytes);
-    } else if (size >= 0) {
-        diagnose(playerName_ + ": " + describeSize(size));
+    if (problem) {
+        if (size >= 0) diagnose(playerName_ + ": " + describeSize(size));
+        return problem;
     }
-    return problem;
+    (void)player_.close();
+    recordCount_ = size / static_cast<std::int64_t>(kRecordBytes);
+    // Its content tells the original wherever a crash leaves it.
+    const dos::Result<FileCheck> check = checkFile(playerName_);
+    if (!check) return diagnosed(Failure::CannotOpenPlayerFile, check.error());
+    original_.checksum = check->checksum;
+    return std::nullopt;
 }
 
 std::optional<Failure> PackingRun::moveAside() {
@@ -163,6 +171,12 @@ std::optional<Failure> PackingRun::moveAside() {
     // The journal comes first, so whatever follows can be undone after a
     // crash; from here on no signal cuts a step.
     holdTerminationSignals();
+    const dos::Result<dos::DirectoryId> directory = dos::identifyDirectory("");
+    if (!directory) {
+        diagnose(directory.error());
+        return Failure::CannotRename;
+    }
+    original_.directory = *directory;
     dos::Result<Journal> journal = Journal::begin(*tempName_, original_, playerName_);
     if (!journal) {
         diagnose(journal.error());
@@ -189,8 +203,21 @@ std::optional<Failure> PackingRun::openPlayerStreams() {
     return std::nullopt;
 }
 
+// The new player file is on disk: the commit line says so, with its
+// content and what is to become of the marriage, so a recovery can tell
+// whether the packed file is still in place.
+std::optional<Failure> PackingRun::commit() {
+    const dos::Result<FileCheck> packed = checkFile(playerName_);
+    if (!packed) return diagnosed(Failure::WriteError, packed.error());
+    if (const dos::Status committed = journal_.commit(*packed, journaledMarriage()); !committed) {
+        return diagnosed(Failure::WriteError, committed.error());
+    }
+    return std::nullopt;
+}
+
 // A marriage file that holds no number is left as it is; one that couldn't
 // be read would now name the wrong slot, which the operator must hear of.
+// One that can't be written keeps the journal, so the next run writes it.
 void PackingRun::saveMarriage() {
     if (marriage_.unreadable) {
         report(diagnosed(Failure::CannotSaveMarriage, *marriage_.unreadable));
@@ -199,10 +226,17 @@ void PackingRun::saveMarriage() {
     const std::optional<std::int32_t> slot = marriageToSave();
     if (!slot) return;
     showStatus("Writing Marrage Data File");
-    if (const dos::Status saved = writeMarriageFile(*slot); !saved) {
-        diagnose(saved.error());
+    if (saveNewSlot(*slot) == MarriageUpdate::Failed) {
         report(Failure::CannotSaveMarriage);
+        keepJournal_ = true;
+        diagnose("MARRAGE.DAT keeps its old number; " + journal_.name() + " is kept, and the next run saves it");
     }
+}
+
+std::optional<JournaledMarriage> PackingRun::journaledMarriage() const {
+    const std::optional<std::int32_t> slot = marriageToSave();
+    if (!slot || !marriage_.marriedSlot || !marriage_.stamp) return std::nullopt;
+    return JournaledMarriage{marriage_.marriedSlot, *slot, marriage_.stamp};
 }
 
 // What the commit promises to write, so a recovery writes the same.
@@ -216,6 +250,16 @@ void PackingRun::removeTempFile() {
     showStatus("Removing Temp File(s)");
     if (const dos::Status removed = dos::deleteFile(*tempName_); !removed) {
         report(diagnosed(Failure::CannotRemoveTempFile, removed.error()));
+    }
+}
+
+// A journal that stays behind a completed run is found complete by the next
+// one, which only deletes it.
+void PackingRun::removeJournal() {
+    if (keepJournal_) return;
+    if (const dos::Status removed = journal_.remove(); !removed) {
+        diagnose(removed.error());
+        diagnose(journal_.name() + " stays behind a completed run; the next run tidies it up");
     }
 }
 

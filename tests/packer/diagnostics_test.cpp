@@ -41,7 +41,8 @@ TEST_F(Diagnostics, OneLineForEachFailureTheRunReported) {
             more();
         };
     };
-    // Opens: the player file for its size, the journal, the temporary file, the new player file.
+    // Opens: the player file for its size and for its checksum, the journal, the temporary file, the new
+    // player file.
     const Case cases[] = {
         {"no player file", [] {}, 10, "dvpack: open PLAYER.DAT: No such file or directory\n"},
         {"a directory", [] { makeDir("PLAYER.DAT"); }, 10, "dvpack: open PLAYER.DAT: Is a directory\n"},
@@ -63,9 +64,9 @@ TEST_F(Diagnostics, OneLineForEachFailureTheRunReported) {
          "dvpack: query RCTP0.$$$: Input/output error\n"},
         {"the rename fails", packable([] { faults().failNth(Kind::Rename, 1, dos::Repeat::Once, EXDEV); }), 20,
          "dvpack: rename PLAYER.DAT to RCTP0.$$$: Invalid cross-device link\n"},
-        {"the temporary file won't open", packable([] { faults().failNth(Kind::Open, 3); }), 40,
+        {"the temporary file won't open", packable([] { faults().failNth(Kind::Open, 4); }), 40,
          "dvpack: open RCTP0.$$$: Input/output error\n"},
-        {"the new player file won't open", packable([] { faults().failNth(Kind::Open, 4); }), 20,
+        {"the new player file won't open", packable([] { faults().failNth(Kind::Open, 5); }), 20,
          "dvpack: open PLAYER.DAT: Input/output error\n"},
         {"a record write falls short", packable([] { faults().failNth(Kind::ShortWrite, 2); }), 100,
          "dvpack: write PLAYER.DAT: No space left on device\n"},
@@ -84,11 +85,14 @@ TEST_F(Diagnostics, OneLineForEachFailureTheRunReported) {
              putFile("MARRAGE.DAT", "4");
              makeReadOnly("MARRAGE.DAT");
          }),
-         1, "dvpack: open MARRAGE.DAT: Permission denied\n"},
+         1,
+         "dvpack: open MARRAGE.DAT: Permission denied\n"
+         "dvpack: MARRAGE.DAT keeps its old number; DVPACK.JNL is kept, and the next run saves it\n"},
         {"a marriage file that can't be read",
          packable([] {
              putFile("MARRAGE.DAT", "4");
-             faults().failNth(Kind::Read, 1);
+             // After the two reads that take the player file's checksum.
+             faults().failNth(Kind::Read, 3);
          }),
          1, "dvpack: read MARRAGE.DAT: Input/output error\n"},
         {"the temporary file stays", packable([] { faults().failNth(Kind::Delete, 1); }), 1,

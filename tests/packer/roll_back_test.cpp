@@ -13,6 +13,7 @@
 #include "console/screen.h"
 #include "game_dir.h"
 #include "packer/run.h"
+#include "packer/startup.h"
 #include "packer_test.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
@@ -100,7 +101,7 @@ TEST_F(RollBack, AFailureAtAnyCallLeavesTheOriginalOrThePackedResult) {
             // A journal that couldn't be deleted after a completed run tells the next one to finish it.
             if (after.count("DVPACK.JNL") != 0) {
                 EXPECT_FALSE(rolledBack) << what;
-                EXPECT_NE(after["DVPACK.JNL"].find("\ncommit 2 "), std::string::npos) << what;
+                EXPECT_NE(after["DVPACK.JNL"].find("\ncommit v2 "), std::string::npos) << what;
             }
             EXPECT_EQ(after.count("MARRAGE.NEW"), 0u) << what;
         }
@@ -124,16 +125,16 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
              faults().failNth(Kind::Replace, 1);
          },
          100, errorLine("0100", "File Write Error"), "RCTP0.$$$"},
-        // The opens: the size test, the journal, then the temporary file.
+        // The opens: the size test, the checksum, the journal, then the temporary file.
         {"failure 6", nullptr,
          [] {
-             faults().failNth(Kind::Open, 3);
+             faults().failNth(Kind::Open, 4);
              faults().failNth(Kind::Replace, 1);
          },
          40, errorLine("-040", "Unable to open Temp Player Data File"), "RCTP0.$$$"},
         {"failure 7, with codes in the path", "T@1F@`1",
          [] {
-             faults().failNth(Kind::Open, 4);
+             faults().failNth(Kind::Open, 5);
              faults().failNth(Kind::Replace, 1);
          },
          20, errorLine("0020", "Unable to open Player Data File for Writing"), "T@1F@`1\\RCTP0.$$$"},
@@ -186,16 +187,36 @@ TEST_F(RollBack, TheDroppedSlotsMailStaysDeleted) {
     EXPECT_EQ(snapshot(), kBefore);
 }
 
-TEST_F(RollBack, AMarriageFileThatCantBeReplacedKeepsItsNumber) {
+// The journal stays behind the 0200, so the next run saves the marriage
+// before it packs: it never drifts to whoever takes the old slot.
+TEST_F(RollBack, AMarriageFileThatCantBeReplacedKeepsItsNumberUntilTheNextRun) {
     freshCase();
     faults().failNth(Kind::Replace, 1);
     EXPECT_EQ(run(), 1);
     // The only replace of a completed run is the marriage file's.
+    Snapshot after = snapshot();
+    EXPECT_NE(after["DVPACK.JNL"].find("\ncommit v2 "), std::string::npos);
+    after.erase("DVPACK.JNL");
     Snapshot expected = kAfter;
     expected["MARRAGE.DAT"] = "4";
-    EXPECT_EQ(snapshot(), expected);
+    EXPECT_EQ(after, expected);
     const std::string line = errorLine("0200", "Unable to save updated marrage status");
     EXPECT_EQ(page_view::textAt(1, 11, static_cast<int>(line.size())), line);
+    EXPECT_EQ(packDataDirectory(), 1);
+    EXPECT_EQ(snapshot(), kAfter);
+}
+
+// A replace that was made but whose directory sync failed did save it.
+TEST_F(RollBack, AMarriageReplacedWithoutItsDirectorySyncIsNo0200) {
+    freshCase();
+    (void)packingRun();
+    // The last sync of a run is the journal's deletion; the one before, the marriage's directory.
+    const std::uint64_t syncs = faults().calls(Kind::Sync);
+    freshCase();
+    faults().failNth(Kind::Sync, syncs - 1);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(snapshot(), kAfter);
+    EXPECT_EQ(page_view::textAt(1, 11, 20), std::string(20, ' '));
 }
 
 }  // namespace

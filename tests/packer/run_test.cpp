@@ -157,14 +157,14 @@ TEST_F(Run, FailuresAfterTheWindowOpenedTakeItOffAndStop) {
         {"the rename fails", [] { faults().failNth(Kind::Rename, 1); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
         // Without its journal the run may not move the player file aside.
-        {"the journal can't be made", [] { faults().failNth(Kind::Open, 2); }, 20,
+        {"the journal can't be made", [] { faults().failNth(Kind::Open, 3); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
         {"the journal's first line can't be put on disk", [] { faults().failNth(Kind::Sync, 2); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
-        // The first opens are those of the size test and the journal.
-        {"the temporary file won't open", [] { faults().failNth(Kind::Open, 3); }, 40,
+        // The first opens are those of the size test, the checksum and the journal.
+        {"the temporary file won't open", [] { faults().failNth(Kind::Open, 4); }, 40,
          errorLine("-040", "Unable to open Temp Player Data File"), unchanged},
-        {"the new player file won't open", [] { faults().failNth(Kind::Open, 4); }, 20,
+        {"the new player file won't open", [] { faults().failNth(Kind::Open, 5); }, 20,
          errorLine("0020", "Unable to open Player Data File for Writing"), unchanged},
         // The first write is the journal's first line.
         {"a record write falls short", [] { faults().failNth(Kind::ShortWrite, 3); }, 100,
@@ -207,8 +207,8 @@ TEST_F(Run, TheStatusWindowShowsEachPhaseWithTheCursorHidden) {
     putFile("PLAYER.DAT", kOriginal);
     Page during;
     Shape shapeDuring{};
-    // The third open is that of the temporary file, announced just before.
-    faults().onNth(Kind::Open, 3, [&] {
+    // The fourth open is that of the temporary file, announced just before.
+    faults().onNth(Kind::Open, 4, [&] {
         during = currentPage();
         shapeDuring = cursorShape();
     });
@@ -290,11 +290,13 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
           {"MAIL1.DAT/LETTER", "x"},
           {"MAIL2.DAT", "two"},
           {"MARRAGE.DAT", "2\r\n"}}},
+        // The journal stays, so the next run saves it.
         {"a read-only marriage file", [] { makeReadOnly("MARRAGE.DAT"); }, {marriageError},
-         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}}},
+         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}, {"DVPACK.JNL", "committed"}}},
         {"a marriage file in two spellings", [] { putFile("marrage.dat", "0"); }, {marriageError},
          {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}, {"marrage.dat", "0"}}},
-        {"a marriage file that can't be read", [] { faults().failNth(Kind::Read, 1); }, {marriageError},
+        // After the two reads that take the player file's checksum.
+        {"a marriage file that can't be read", [] { faults().failNth(Kind::Read, 3); }, {marriageError},
          {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}}},
         // Without mail files the temporary file's is the first deletion; with
         // MAIL2.DAT read-only, its move deletes twice before.
@@ -316,7 +318,11 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
         const Page screen = currentPage();
         c.setUp();
         EXPECT_EQ(run(), 1) << c.what;
-        EXPECT_EQ(snapshot(), c.after) << c.what;
+        Snapshot after = snapshot();
+        if (after.count("DVPACK.JNL") != 0 && after["DVPACK.JNL"].find("\ncommit ") != std::string::npos) {
+            after["DVPACK.JNL"] = "committed";
+        }
+        EXPECT_EQ(after, c.after) << c.what;
         // The later line over the earlier: what lies beyond its end stays.
         std::string row11 = c.lines.front();
         for (const std::string& line : c.lines) row11.replace(0, line.size(), line);
@@ -332,9 +338,10 @@ TEST_F(Run, AMarriageFileWithoutANumberIsLeftAsItWas) {
     putFile("PLAYER.DAT", kOriginal);
     putFile("MARRAGE.DAT", "nobody\r\n");
     EXPECT_EQ(packingRun(), 1);
-    // The size test, the journal, the temporary file, the new player file,
-    // the marriage file read: never written.
-    EXPECT_EQ(faults().calls(Kind::Open), 5u);
+    // The size test and the checksum, the journal, the temporary file, the
+    // new player file, the marriage file read, the packed file's checksum:
+    // never written.
+    EXPECT_EQ(faults().calls(Kind::Open), 7u);
     EXPECT_EQ(snapshot(), (Snapshot{{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "nobody\r\n"}}));
     EXPECT_EQ(currentPage(), before);
 }

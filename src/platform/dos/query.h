@@ -26,6 +26,7 @@ struct Entry {
     std::uint64_t size = 0;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::int64_t modified = 0;  // nanoseconds since the epoch
     bool readOnly = false;  // the run may not write it, as the DOS read-only attribute
 
     bool exists() const { return found != Found::Missing; }

@@ -1,0 +1,44 @@
+#include "packer/whereabouts.h"
+
+#include <vector>
+
+#include "packer/diagnostics.h"
+#include "packer/disk_state.h"
+#include "packer/mail.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+bool exists(std::string_view path) {
+    const dos::Result<dos::Entry> entry = dos::query(path);
+    return entry && entry->exists();
+}
+
+std::string playersPart(const JournalContents& contents, std::string_view playerName) {
+    const DiskState disk = lookAtDisk(contents, playerName);
+    const std::string player(playerName);
+    if (disk.playerIsOriginal) return player + " holds the original player data";
+    std::string text = disk.original ? "the original player data is in " + disk.original->path
+                                     : "the original player data is nowhere to be found";
+    if (disk.playerIsPacked) text += ", " + player + " holds the packed players";
+    return text;
+}
+
+}  // namespace
+
+std::string whereThingsAre(const JournalContents& contents, std::string_view playerName) {
+    std::string text = playersPart(contents, playerName);
+    for (const JournaledMove& move : contents.moves) {
+        if (move.state == MoveState::Failed || move.state == MoveState::Undone) continue;
+        const std::string newName = mailName(move.newSlot);
+        if (exists(mailName(move.oldSlot)) || !exists(newName)) continue;
+        text += ", the mail of old slot " + std::to_string(move.oldSlot) + " is in " + newName;
+    }
+    return text;
+}
+
+void tellUnfinished(const std::string& what, const JournalContents& contents, std::string_view playerName,
+                    std::string_view journalName) {
+    diagnose(what + ": " + whereThingsAre(contents, playerName) + "; " + std::string(journalName) +
+             " is kept, and the next run finishes it");
+}
