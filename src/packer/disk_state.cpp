@@ -57,9 +57,12 @@ std::vector<std::string> candidates(const JournalContents& contents) {
 
 }  // namespace
 
+// The file the run moved aside is known by its identity without a read, so
+// a disk that fails reads can't keep a run from putting it back.
 bool holdsOriginal(const JournalContents& contents, std::string_view path) {
+    if (hasJournaledIdentity(contents, path)) return true;
     const std::optional<FileCheck> check = contents.originalCheck();
-    return check ? holds(path, *check) : hasJournaledIdentity(contents, path);
+    return check && holds(path, *check);
 }
 
 DiskState lookAtDisk(const JournalContents& contents, std::string_view playerName) {

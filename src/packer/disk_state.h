@@ -29,5 +29,6 @@ struct DiskState {
 // of the first format tells the original by its identity alone.
 DiskState lookAtDisk(const JournalContents& contents, std::string_view playerName);
 
-// Whether the file at path holds the journaled original player data.
+// Whether the file at path holds the journaled original player data: it has
+// the journaled identity, or the original's size and checksum.
 bool holdsOriginal(const JournalContents& contents, std::string_view path);

@@ -18,10 +18,12 @@ std::string directoryOf(const std::string& path) {
     return cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
 }
 
-// A query that fails counts as the file not being there.
-bool exists(std::string_view path) {
+// A query that fails decides nothing: taking the file for missing could
+// leave a copy behind or move a file onto another.
+dos::Result<bool> exists(std::string_view path) {
     const dos::Result<dos::Entry> entry = dos::query(path);
-    return entry && entry->exists();
+    if (!entry) return entry.error();
+    return entry->exists();
 }
 
 dos::Status putPlayersBack(const std::string& from, const std::string& playerName) {
@@ -84,8 +86,12 @@ dos::Status playersBack(Journal& journal, const std::string& playerName) {
 dos::Status putMailBack(const JournaledMove& move, const std::string& playerName) {
     const std::string oldName = mailName(move.oldSlot);
     const std::string newName = mailName(move.newSlot);
-    const bool oldThere = exists(oldName);
-    const bool newThere = exists(newName);
+    const dos::Result<bool> oldFound = exists(oldName);
+    if (!oldFound) return oldFound.error();
+    const dos::Result<bool> newFound = exists(newName);
+    if (!newFound) return newFound.error();
+    const bool oldThere = *oldFound;
+    const bool newThere = *newFound;
     if (!oldThere && !newThere) {
         // The game may delete mail; the players matter more than a letter.
         diagnose("the mail of old slot " + std::to_string(move.oldSlot) + " is gone: neither " + oldName + " nor " +
