@@ -14,6 +14,7 @@
 #include "captured_stderr.h"
 #include "console/page_view.h"
 #include "game_dir.h"
+#include "packer/recovery.h"
 #include "packer/startup.h"
 #include "packer_test.h"
 #include "platform/dos/dos.h"
@@ -46,6 +47,19 @@ int runInChild(const std::function<void()>& arm = {}) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The recovery alone, in a child: its exit code, or 0 when a run would follow.
+int recoverInChild(const std::function<void()>& arm) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        faults().reset();
+        arm();
+        ::_exit(recoverInterruptedRun().value_or(0));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Cuts the run off just before the n-th call of the kind does its work.
 std::function<void()> cutOffAt(Kind kind, std::uint64_t n) {
     return [kind, n] { faults().onNth(kind, n, [] { ::_exit(kCutOff); }); };
@@ -55,8 +69,10 @@ class Recovery : public CaseByCase {
 protected:
     void freshCase() { freshDirectory(kBefore); }
 
+
     // The calls of the kind a run makes from the start, as counted in a child.
-    std::uint64_t callsOfARun(Kind kind, const std::function<void()>& before = {}) {
+    std::uint64_t callsOfARun(Kind kind, const std::function<void()>& before = {},
+                              const std::function<void()>& run = [] { (void)packDataDirectory(); }) {
         freshCase();
         if (before) before();
         int pipeFds[2];
@@ -64,7 +80,7 @@ protected:
         const pid_t child = ::fork();
         if (child == 0) {
             faults().reset();
-            (void)packDataDirectory();
+            run();
             const std::uint64_t calls = faults().calls(kind);
             (void)!::write(pipeFds[1], &calls, sizeof calls);
             ::_exit(0);
@@ -106,6 +122,43 @@ TEST_F(Recovery, ARecoveryCutOffAtAnyStepIsCompletedByTheNext) {
             (void)runInChild(cutOffAt(Kind::Any, n));
             EXPECT_EQ(runInChild(), 1) << what;
             EXPECT_EQ(snapshot(), kAfter) << what;
+        }
+    }
+}
+
+// Nothing of the players lost: the player file or the temporary file holds
+// the original or the packed file, each letter under its old or new number.
+void expectNothingLost(Snapshot after, const std::string& what) {
+    const auto players = [&](const std::string& bytes) {
+        return after["PLAYER.DAT"] == bytes || after["RCTP0.$$$"] == bytes;
+    };
+    EXPECT_TRUE(players(kOriginal) || after["PLAYER.DAT"] == kPacked) << what;
+    EXPECT_TRUE(after["MAIL2.DAT"] == "two\r\n" || after["MAIL1.DAT"] == "two\r\n") << what;
+    const auto four = [&](const char* name) { return after[name] == "four\n" || after[name] == "four\r\n"; };
+    EXPECT_TRUE(four("MAIL4.DAT") || four("MAIL2.DAT")) << what;
+    EXPECT_TRUE(after["MARRAGE.DAT"] == "4" || after["MARRAGE.DAT"] == "2\r\n") << what;
+}
+
+// The recovery itself on a disk that fails one call, or every call from
+// one on: nothing is lost, and the next clean run finishes the job.
+TEST_F(Recovery, ARecoveryOnAFailingDiskLosesNothingAndTheNextRunFinishes) {
+    for (const std::uint64_t firstCut : {2, 3}) {
+        const std::function<void()> cutRun = [firstCut] { (void)runInChild(cutOffAt(Kind::Delete, firstCut)); };
+        const std::uint64_t calls = callsOfARun(Kind::Any, cutRun, [] { (void)recoverInterruptedRun(); });
+        for (const dos::Repeat repeat : {dos::Repeat::Once, dos::Repeat::FromThen}) {
+            for (std::uint64_t n = 1; n <= calls; ++n) {
+                freshCase();
+                const std::string what = "deletion " + std::to_string(firstCut) +
+                                         (repeat == dos::Repeat::Once ? ", then call " : ", then from call ") +
+                                         std::to_string(n);
+                cutRun();
+                (void)recoverInChild([n, repeat] { faults().failNth(Kind::Any, n, repeat); });
+                expectNothingLost(snapshot(), what);
+                EXPECT_EQ(runInChild(), 1) << what;
+                Snapshot again = snapshot();
+                if (again.count("RCTP0.$$$") != 0 && again["RCTP0.$$$"] == kOriginal) again.erase("RCTP0.$$$");
+                EXPECT_EQ(again, kAfter) << what;
+            }
         }
     }
 }

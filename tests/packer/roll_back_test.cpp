@@ -108,6 +108,50 @@ TEST_F(RollBack, AFailureAtAnyCallLeavesTheOriginalOrThePackedResult) {
     }
 }
 
+// Whatever a failing disk left: the players in the player file or whole in
+// the temporary file, each live player's letters under its old or its new
+// number, the marriage file with its old number or its new one.
+void expectNothingLost(Snapshot after, const std::string& what) {
+    const bool playersSafe = after["PLAYER.DAT"] == kOriginal || after["PLAYER.DAT"] == kPacked ||
+                             after["RCTP0.$$$"] == kOriginal;
+    EXPECT_TRUE(playersSafe) << what;
+    EXPECT_TRUE(after["MAIL2.DAT"] == kMailOf2 || after["MAIL1.DAT"] == kMailOf2) << what;
+    EXPECT_TRUE(after["MAIL4.DAT"] == kMailOf4 || after["MAIL2.DAT"] == kMailOf4) << what;
+    EXPECT_TRUE(after["MARRAGE.DAT"] == "4" || after["MARRAGE.DAT"] == "2\r\n") << what;
+}
+
+// A disk that fails one call, or every call from one on as a dying disk
+// does: nothing is lost, and one more clean run leaves exactly what one
+// uninterrupted run leaves (and the full copy a 0025 keeps).
+TEST_F(RollBack, AFailingDiskLosesNothingAndTheNextRunFinishesTheJob) {
+    freshCase();
+    (void)packingRun();
+    const std::uint64_t calls = faults().calls(Kind::Any);
+    for (const dos::Repeat repeat : {dos::Repeat::Once, dos::Repeat::FromThen}) {
+        for (std::uint64_t n = 1; n <= calls; ++n) {
+            const std::string what = std::string(repeat == dos::Repeat::Once ? "call " : "from call ") +
+                                     std::to_string(n);
+            freshCase();
+            faults().failNth(Kind::Any, n, repeat);
+            (void)run();
+            // README's rows for these: mail under its old number, a marriage file that couldn't be read.
+            const std::string row11 = page_view::textAt(1, 11, 13);
+            const bool leftAsReadmeSays = row11 == "\xFE ERROR #-130" || row11 == "\xFE ERROR #0200";
+            expectNothingLost(snapshot(), what);
+            EXPECT_EQ(packDataDirectory(), 1) << what;
+            faults().reset();
+            Snapshot again = snapshot();
+            if (again.count("RCTP0.$$$") != 0 && again["RCTP0.$$$"] == kOriginal) again.erase("RCTP0.$$$");
+            if (leftAsReadmeSays) {
+                EXPECT_EQ(again["PLAYER.DAT"], kPacked) << what;
+                EXPECT_EQ(again.count("DVPACK.JNL"), 0u) << what;
+            } else {
+                EXPECT_EQ(again, kAfter) << what;
+            }
+        }
+    }
+}
+
 TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
     struct Case {
         const char* what;
