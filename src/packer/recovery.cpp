@@ -5,6 +5,7 @@
 #include "console/screen.h"
 #include "packer/diagnostics.h"
 #include "packer/failures.h"
+#include "packer/held_files.h"
 #include "packer/interruption.h"
 #include "packer/journal.h"
 #include "packer/marriage.h"
@@ -32,13 +33,15 @@ std::string playerNameFor(const FoundJournal& found) {
     return dos::inCaseStyleOf(kPlayerFile, found.name);
 }
 
-// The new player file is on disk: what was left is the marriage file and
-// the temporary file, if it is still ours. A marriage file that can't be
-// written is told of, as the run itself would have gone on after it.
+// The new player file is on disk: what was left is the marriage file, the
+// held mail and the temporary file, if it is still ours. A marriage file
+// that can't be written, or held mail that stays, is told of, as the run
+// itself would have gone on after it.
 dos::Status rollForward(const JournalContents& contents, const std::string& playerName) {
     if (contents.newMarriedSlot) {
         if (const dos::Status saved = writeMarriageFile(*contents.newMarriedSlot); !saved) diagnose(saved.error());
     }
+    for (const dos::Error& problem : dropHeldFiles(contents)) diagnose(problem);
     if (findOriginal(contents, playerName) != OriginalAt::TempFile) return {};
     return dos::deleteFile(contents.tempName);
 }

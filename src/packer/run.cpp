@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,14 +12,17 @@
 #include "packer/compact.h"
 #include "packer/diagnostics.h"
 #include "packer/failures.h"
+#include "packer/held_files.h"
 #include "packer/interruption.h"
 #include "packer/journal.h"
+#include "packer/mail_check.h"
 #include "packer/marriage.h"
 #include "packer/plain_file.h"
 #include "packer/player_file.h"
 #include "packer/player_record.h"
 #include "packer/report.h"
 #include "packer/roll_back.h"
+#include "packer/run_folders.h"
 #include "packer/status_window.h"
 #include "packer/temp_name.h"
 #include "platform/dos/dos.h"
@@ -68,10 +72,12 @@ public:
 
 private:
     std::optional<Failure> testPlayerFile();
+    std::optional<Failure> checkMail();
     std::optional<Failure> moveAside();
     std::optional<Failure> openPlayerStreams();
     std::optional<std::int32_t> marriageToSave() const;
     void saveMarriage();
+    void dropHeldMail();
     void removeTempFile();
     void cleanUp();
     void finish();
@@ -91,6 +97,7 @@ private:
     TextWindow window_;
     std::uint8_t startColumn_;
     std::uint8_t startRow_;
+    std::time_t started_;
     std::string playerName_ = kPlayerFile;  // as spelt in the directory, so the new file is spelt alike
     dos::File player_;
     FileIdentity original_;
@@ -98,6 +105,7 @@ private:
     std::optional<std::string> tempName_;
     dos::File temp_;
     Journal journal_;
+    RunFolders folders_;
     MarriageFile marriage_;
     CompactResult compacted_;
 };
@@ -107,7 +115,8 @@ PackingRun::PackingRun()
     : titleBlock_(makeTitleBlock()),
       window_(kStatusRect, kStatusFrameChars, kStatusFrameAttrs, kStatusStyle, titleBlock_.get(), 1),
       startColumn_(static_cast<std::uint8_t>(g_screen.whereX())),
-      startRow_(static_cast<std::uint8_t>(g_screen.whereY())) {}
+      startRow_(static_cast<std::uint8_t>(g_screen.whereY())),
+      started_(std::time(nullptr)) {}
 
 int PackingRun::perform() {
     if (const std::optional<Failure> failure = testPlayerFile()) return stopBeforeWindow(*failure);
@@ -116,7 +125,8 @@ int PackingRun::perform() {
     if (const std::optional<Failure> failure = moveAside()) return stop(*failure);
     if (const std::optional<Failure> failure = openPlayerStreams()) return rollBack(*failure);
     marriage_ = readMarriageFile();
-    compacted_ = compactRecords(temp_, player_, recordCount_, marriage_.marriedSlot, playerName_, journal_);
+    compacted_ =
+        compactRecords(temp_, player_, recordCount_, marriage_.marriedSlot, playerName_, folders_, journal_);
     if (compacted_.interrupted) return stopBySignal();
     if (compacted_.recordError) {
         diagnose(*compacted_.recordError);
@@ -128,6 +138,7 @@ int PackingRun::perform() {
     }
     if (compacted_.mailErrorCount != 0) report(Failure::MailError);
     saveMarriage();
+    dropHeldMail();
     removeTempFile();
     if (const dos::Status removed = journal_.remove(); !removed) diagnose(removed.error());
     cleanUp();
@@ -156,8 +167,19 @@ std::optional<Failure> PackingRun::testPlayerFile() {
     return problem;
 }
 
+// Nothing has changed yet, and nothing will when a mail file couldn't follow.
+std::optional<Failure> PackingRun::checkMail() {
+    const dos::Result<std::optional<std::string>> refusal = unmovableMail(playerName_, recordCount_);
+    if (!refusal) return diagnosed(Failure::WriteError, refusal.error());
+    if (!*refusal) return std::nullopt;
+    diagnose(**refusal + "; nothing was changed");
+    return Failure::UnmovableMail;
+}
+
 std::optional<Failure> PackingRun::moveAside() {
     showStatus("Creating Temp Player Data File");
+    if (const std::optional<Failure> failure = checkMail()) return failure;
+    folders_ = RunFolders(started_, playerName_);
     tempName_ = makeTempName(kTempDirectory, kTempPrefix);
     if (!tempName_) return Failure::NoTempName;
     // The journal comes first, so whatever follows can be undone after a
@@ -203,6 +225,12 @@ void PackingRun::saveMarriage() {
         diagnose(saved.error());
         report(Failure::CannotSaveMarriage);
     }
+}
+
+// Committed: the files kept for an undo go. One that stays is told of; it
+// lies in the run's folder, where no player reads it.
+void PackingRun::dropHeldMail() {
+    for (const dos::Error& problem : dropHeldFiles(journal_.contents())) diagnose(problem);
 }
 
 // What the commit promises to write, so a recovery writes the same.

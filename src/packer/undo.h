@@ -22,6 +22,7 @@ struct UndoResult {
 
 // First the original player data goes back over playerName in one atomic
 // replacing rename; only when it is there is every mail move not undone yet
-// put back, the last first, each journaled as undone once it is on disk.
+// put back, the last first, each journaled as undone once it is on disk, and
+// every held and set-aside file with it; then the folders the run made go.
 // Stops at the first step that fails, leaving the journal to tell the rest.
 UndoResult undoRun(Journal& journal, const std::string& playerName);

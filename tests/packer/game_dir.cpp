@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -54,11 +55,38 @@ Snapshot snapshot(const std::string& dir) {
             entries[name] = "-> " + fs::read_symlink(entry.path()).string();
         } else if (entry.is_directory()) {
             entries[name] = "<dir>";
+        } else if (entry.is_fifo()) {
+            // Opened to be read, it would wait for a writer.
+            entries[name] = "<fifo>";
         } else {
             entries[name] = fileBytes(entry.path());
         }
     }
     return entries;
+}
+
+Snapshot withRunFolder(const Snapshot& files) {
+    const std::string top = "DVPACK.OLD/";
+    Snapshot named;
+    for (const auto& [name, bytes] : files) {
+        if (name.rfind(top, 0) != 0) {
+            named[name] = bytes;
+            continue;
+        }
+        const std::size_t end = name.find('/', top.size());
+        named[top + "<run>" + (end == std::string::npos ? "" : name.substr(end))] = bytes;
+    }
+    return named;
+}
+
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code failed;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, failed)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string asTextCopy(const std::string& bytes) {

@@ -130,8 +130,9 @@ TEST_F(Recovery, AJournalWhoseOriginalIsGoneStopsTheRunWithNothingChanged) {
     const TempDir shared;
     const EnvSetting tmp("TMP", shared.path());
     freshCase();
-    // Before the new player file is on disk: the original is only in the temporary file.
-    EXPECT_EQ(runInChild(cutOffAt(Kind::Delete, 2)), kCutOff);
+    // Before the new player file is on disk (at the hold of MAIL4.DAT, the
+    // third rename): the original is only in the temporary file.
+    EXPECT_EQ(runInChild(cutOffAt(Kind::Rename, 3)), kCutOff);
     ASSERT_EQ(::unlink((shared.path() + "/RCTP0.$$$").c_str()), 0);
     const Snapshot left = snapshot();
     EXPECT_EQ(left.count("DVPACK.JNL"), 1u);

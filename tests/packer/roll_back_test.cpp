@@ -54,19 +54,21 @@ protected:
 };
 
 // Where a live player's mail may be after a run: under the old number, or
-// the new one once the run completed.
+// once the run completed under the new one or set aside in the run's folder;
+// in exactly one of these places.
 void expectMailOfLivePlayers(const Snapshot& after, int exitCode, const std::string& what) {
     const bool completed = exitCode == 1;
-    const auto holds = [&](const char* name, const std::string& bytes) {
-        const auto found = after.find(name);
-        return found != after.end() && found->second == bytes;
+    const Snapshot named = withRunFolder(after);
+    const auto holds = [&](const std::string& name, const std::string& bytes) {
+        const auto found = named.find(name);
+        return found != named.end() && found->second == bytes;
     };
-    const bool twoOld = holds("MAIL2.DAT", kMailOf2);
-    const bool twoNew = completed && holds("MAIL1.DAT", kMailOf2);
-    const bool fourOld = holds("MAIL4.DAT", kMailOf4);
-    const bool fourNew = completed && holds("MAIL2.DAT", kMailOf4);
-    EXPECT_TRUE(twoOld != twoNew) << what;
-    EXPECT_TRUE(fourOld != fourNew) << what;
+    const auto places = [&](const char* oldName, const char* newName, const std::string& bytes) {
+        return int{holds(oldName, bytes)} + int{completed && holds(newName, bytes)} +
+               int{completed && holds(std::string("DVPACK.OLD/<run>/") + oldName, bytes)};
+    };
+    EXPECT_EQ(places("MAIL2.DAT", "MAIL1.DAT", kMailOf2), 1) << what;
+    EXPECT_EQ(places("MAIL4.DAT", "MAIL2.DAT", kMailOf4), 1) << what;
 }
 
 // Every call of each kind made by a run, failed in turn.
@@ -87,6 +89,10 @@ TEST_F(RollBack, AFailureAtAnyCallLeavesTheOriginalOrThePackedResult) {
             const std::string what = "call " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(kind));
             Snapshot after = snapshot();
             const bool rolledBack = exitCode != 1;
+            // A roll-back that got to its end puts back every byte.
+            if (rolledBack && after.count("DVPACK.JNL") == 0) {
+                EXPECT_EQ(after, kBefore) << what;
+            }
             EXPECT_EQ(after["PLAYER.DAT"], rolledBack ? kOriginal : kPacked) << what;
             const std::string marriage = after["MARRAGE.DAT"];
             EXPECT_TRUE(marriage == "4" || (!rolledBack && marriage == "2\r\n")) << what << ": " << marriage;
@@ -124,16 +130,16 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
              faults().failNth(Kind::Replace, 1);
          },
          100, errorLine("0100", "File Write Error"), "RCTP0.$$$"},
-        // The opens: the size test, the journal, then the temporary file.
+        // The opens: the size test, the mail check, the journal, then the temporary file.
         {"failure 6", nullptr,
          [] {
-             faults().failNth(Kind::Open, 3);
+             faults().failNth(Kind::Open, 4);
              faults().failNth(Kind::Replace, 1);
          },
          40, errorLine("-040", "Unable to open Temp Player Data File"), "RCTP0.$$$"},
         {"failure 7, with codes in the path", "T@1F@`1",
          [] {
-             faults().failNth(Kind::Open, 4);
+             faults().failNth(Kind::Open, 5);
              faults().failNth(Kind::Replace, 1);
          },
          20, errorLine("0020", "Unable to open Player Data File for Writing"), "T@1F@`1\\RCTP0.$$$"},
@@ -162,28 +168,34 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
 // is, and the journal stays to tell the next run.
 TEST_F(RollBack, AMailMoveThatWontGoBackIsLeftToTheJournal) {
     freshCase();
-    // Renames: the player file moved aside, then the undo's first move back.
-    // Writes: the journal's first line, records 0 and 2, the move's line,
-    // the mail's four characters, the line of the move done; then record 4
-    // falls short.
-    faults().failNth(Kind::ShortWrite, 10);
-    faults().failNth(Kind::Rename, 2);
+    // Renames: the player file moved aside, MAIL2.DAT held, then the undo's
+    // first move back. Writes: the journal's first line, records 0 and 2, the
+    // move's line, the mail's four characters, the lines of the three folders
+    // made, of the hold and of the move done; then record 4 falls short.
+    faults().failNth(Kind::ShortWrite, 14);
+    faults().failNth(Kind::Rename, 3);
     EXPECT_EQ(run(), 100);
-    Snapshot after = snapshot();
+    Snapshot after = withRunFolder(snapshot());
     EXPECT_EQ(after["PLAYER.DAT"], kOriginal);
     EXPECT_EQ(after["MAIL1.DAT"], kMailOf2);
     EXPECT_EQ(after["MAIL4.DAT"], kMailOf4);
+    EXPECT_EQ(after["DVPACK.OLD/<run>/HELD/MAIL2.DAT"], kMailOf2);
     EXPECT_EQ(after.count("MAIL2.DAT"), 0u);
     EXPECT_EQ(after.count("DVPACK.JNL"), 1u);
     EXPECT_EQ(page_view::textAt(1, 13, 20), std::string(20, ' '));
 }
 
-TEST_F(RollBack, TheDroppedSlotsMailStaysDeleted) {
+// Held, not deleted, until the commit: the roll-back puts it back as it was.
+TEST_F(RollBack, TheDroppedSlotsMailComesBackByteForByte) {
     freshCase();
-    putFile("MAIL1.DAT", "a deleted player's");
-    faults().failNth(Kind::ShortWrite, 10);
+    putFile("MAIL1.DAT", "a deleted player's\nwith lone\nline feeds\x1A and more");
+    Snapshot before = snapshot();
+    // Writes: the journal's first line, record 0, the lines of the three
+    // folders and the hold, record 2, the move's line, the mail's four
+    // characters, the lines of the hold and the move done; then record 4.
+    faults().failNth(Kind::ShortWrite, 15);
     EXPECT_EQ(run(), 100);
-    EXPECT_EQ(snapshot(), kBefore);
+    EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(RollBack, AMarriageFileThatCantBeReplacedKeepsItsNumber) {

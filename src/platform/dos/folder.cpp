@@ -89,15 +89,13 @@ Status moveIntoFolder(std::string_view from, const Folder& folder, std::string_v
     const std::string to = pathIn(&folder, name);
     const auto failed = [&](int err) { return Error{Op::Rename, err, std::string(from), to}; };
     if (const Injected fault = faults().enter(Kind::Rename)) return failed(fault.err);
-    const Result<detail::Resolved> source = detail::resolve(from, Op::Rename);
-    if (!source) return failed(source.error().err);
-    if (source->found == Found::Missing) return failed(ENOENT);
-    if (source->found == Found::Ambiguous) return failed(kAmbiguous);
-    if (detail::isReadOnly(*source)) return failed(EACCES);
-    if (const int err = detail::moveWithoutReplacing(AT_FDCWD, source->path(), descriptorOf(&folder), std::string(name))) {
+    detail::Resolved source{"", std::string(from), Found::Exists, {}};
+    if (::lstat(source.name.c_str(), &source.st) != 0) return failed(errno);
+    if (detail::isReadOnly(source)) return failed(EACCES);
+    if (const int err = detail::moveWithoutReplacing(AT_FDCWD, source.name, descriptorOf(&folder), std::string(name))) {
         return failed(err);
     }
-    detail::directoryIndex().removed(source->dir, source->name);
+    detail::directoryIndex().removed(source.dir, source.name);
     return {};
 }
 

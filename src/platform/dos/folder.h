@@ -54,9 +54,10 @@ Status makeFolder(const Folder* parent, std::string_view name);
 // Removes the empty folder name in parent (ENOTEMPTY while it holds anything).
 Status removeFolder(const Folder* parent, std::string_view name);
 
-// Moves from, a DOS path of the current directory, whatever it is (a file, a
-// directory, a link, a FIFO), into folder as name, never replacing. A
-// read-only entry stays (EACCES), as DOS never renames one.
+// Moves from, a name spelt exactly as in the current directory (one of two
+// case twins, say), whatever it is (a file, a directory, a link, a FIFO),
+// into folder as name, never replacing. A read-only entry stays (EACCES), as
+// DOS never renames one.
 Status moveIntoFolder(std::string_view from, const Folder& folder, std::string_view name);
 
 // Moves name in folder back out to the DOS path to, as spelt, never replacing

@@ -70,7 +70,7 @@ void runCase(const Case& c, const char* base = "/tmp") {
         EXPECT_EQ(e2e::attrAt(dump, 1, c.errorRow), 0x0C) << c.what;
         EXPECT_EQ(e2e::attrAt(dump, 3, c.errorRow), 0x04) << c.what;
     }
-    EXPECT_EQ(snapshot(), c.after(before)) << c.what;
+    EXPECT_EQ(withRunFolder(snapshot()), c.after(before)) << c.what;
     EXPECT_EQ(snapshot(other.path()), Snapshot{}) << c.what;
     ASSERT_EQ(::chdir("/"), 0);
 }
@@ -122,8 +122,22 @@ TEST(Dvpack, EachFailureItsLineExitCodeAndFiles) {
          {}, 1, 11, errorLine("-130", "Error Reading or Writing Mail File(s)"), "Done", kAtStart,
          [](Snapshot before) {
              before["PLAYER.DAT"] = kPacked;
+             before["MAIL1.DAT"] = "moving";
+             before.erase("MAIL2.DAT");
+             before.erase("MAIL1.DAT/LETTER");
+             before["DVPACK.OLD"] = "<dir>";
+             before["DVPACK.OLD/<run>"] = "<dir>";
+             before["DVPACK.OLD/<run>/MAIL1.DAT"] = "<dir>";
+             before["DVPACK.OLD/<run>/MAIL1.DAT/LETTER"] = "kept";
              return before;
          }},
+        {"a read-only mail file that would have to move",
+         [](const std::string&) {
+             putFile("PLAYER.DAT", kOriginal);
+             putFile("MAIL2.DAT", "moving");
+             makeReadOnly("MAIL2.DAT");
+         },
+         {}, 13, 11, errorLine("-130", "Error Reading or Writing Mail File(s)"), "", kAfterStop, unchanged},
         {"a read-only marriage file",
          [](const std::string&) {
              putFile("PLAYER.DAT", kOriginal);
