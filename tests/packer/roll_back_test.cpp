@@ -31,6 +31,12 @@ const std::string kMailOf2 = "two\r\n";
 const std::string kMailOf4 = "four\r\n";
 
 const Snapshot kBefore = {{"PLAYER.DAT", kOriginal}, {"MAIL2.DAT", kMailOf2}, {"MAIL4.DAT", kMailOf4}, {"MARRAGE.DAT", "4"}};
+// With the dropped slots' mail too, in bytes a text copy would change.
+Snapshot withDroppedMail(Snapshot files) {
+    files["MAIL1.DAT"] = "dropped\nlone\rfeeds\x1A";
+    files["MAIL3.DAT"] = "dropped too\n";
+    return files;
+}
 const Snapshot kAfter = {{"PLAYER.DAT", kPacked}, {"MAIL1.DAT", kMailOf2}, {"MAIL2.DAT", kMailOf4}, {"MARRAGE.DAT", "2\r\n"}};
 
 std::string errorLine(const std::string& number, const std::string& message) {
@@ -39,8 +45,8 @@ std::string errorLine(const std::string& number, const std::string& message) {
 
 class RollBack : public CaseByCase {
 protected:
-    void freshCase() {
-        freshDirectory(kBefore);
+    void freshCase(const Snapshot& files = kBefore) {
+        freshDirectory(files);
         faults().reset();
         pc::machine().reset(pc::ClockKind::Virtual);
         g_screen.gotoXY(1, 1);
@@ -76,14 +82,15 @@ TEST_F(RollBack, AFailureAtAnyCallLeavesTheOriginalOrThePackedResult) {
     // A short read of mail is its end, and is copied as such: records are compact's to test.
     const Kind kinds[] = {Kind::Read, Kind::Write, Kind::ShortWrite, Kind::Sync,
                           Kind::Rename, Kind::Replace, Kind::Delete, Kind::Open, Kind::Close};
+    const Snapshot before = withDroppedMail(kBefore);
     for (const Kind kind : kinds) {
-        freshCase();
+        freshCase(before);
         ASSERT_EQ(run(), 1);
-        freshCase();
+        freshCase(before);
         (void)packingRun();
         const std::uint64_t calls = faults().calls(kind);
         for (std::uint64_t n = 1; n <= calls; ++n) {
-            freshCase();
+            freshCase(before);
             faults().failNth(kind, n);
             const int exitCode = run();
             const std::string what = "call " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(kind));
@@ -91,7 +98,7 @@ TEST_F(RollBack, AFailureAtAnyCallLeavesTheOriginalOrThePackedResult) {
             const bool rolledBack = exitCode != 1;
             // A roll-back that got to its end puts back every byte.
             if (rolledBack && after.count("DVPACK.JNL") == 0) {
-                EXPECT_EQ(after, kBefore) << what;
+                EXPECT_EQ(after, before) << what;
             }
             EXPECT_EQ(after["PLAYER.DAT"], rolledBack ? kOriginal : kPacked) << what;
             const std::string marriage = after["MARRAGE.DAT"];
