@@ -30,7 +30,9 @@ constexpr int kCutOff = 99;
 
 const std::string kOriginal = records("LDLDL");
 const std::string kPacked = liveRecord(0) + liveRecord(2) + liveRecord(4);
-const Snapshot kBefore = {{"PLAYER.DAT", kOriginal}, {"MAIL2.DAT", "two\r\n"}, {"MAIL4.DAT", "four\n"}, {"MARRAGE.DAT", "4"}};
+// The dropped slots' mail is held until the commit, then deleted.
+const Snapshot kBefore = {{"PLAYER.DAT", kOriginal}, {"MAIL1.DAT", "dropped\n"}, {"MAIL2.DAT", "two\r\n"},
+                          {"MAIL3.DAT", "dropped"},  {"MAIL4.DAT", "four\n"},   {"MARRAGE.DAT", "4"}};
 const Snapshot kAfter = {{"PLAYER.DAT", kPacked}, {"MAIL1.DAT", "two\r\n"}, {"MAIL2.DAT", "four\r\n"}, {"MARRAGE.DAT", "2\r\n"}};
 
 // The exit code of a run in a child, or kCutOff when arm's kill came first.
@@ -95,13 +97,22 @@ TEST_F(Recovery, ARunCutOffAtAnyStepIsFinishedOrUndoneByTheNext) {
 // Cut off once before the commit (so undone) and once after it (so
 // finished), and the recovery itself cut off at each of its calls.
 TEST_F(Recovery, ARecoveryCutOffAtAnyStepIsCompletedByTheNext) {
-    // Deletions: the old MAIL2.DAT, the old MAIL4.DAT, the temporary file.
-    for (const std::uint64_t firstCut : {2, 3}) {
-        const std::function<void()> cutRun = [firstCut] { (void)runInChild(cutOffAt(Kind::Delete, firstCut)); };
+    // Renames: the player file moved aside, then the four holds, the last
+    // MAIL4.DAT's. Deletions: the four held files once committed, then the
+    // run's three folders and the temporary file.
+    struct Cut {
+        Kind kind;
+        std::uint64_t n;
+    };
+    for (const Cut firstCut : {Cut{Kind::Rename, 5}, Cut{Kind::Delete, 2}}) {
+        const std::function<void()> cutRun = [firstCut] {
+            (void)runInChild(cutOffAt(firstCut.kind, firstCut.n));
+        };
         const std::uint64_t calls = callsOfARun(Kind::Any, cutRun);
         for (std::uint64_t n = 1; n <= calls; ++n) {
             freshCase();
-            const std::string what = "deletion " + std::to_string(firstCut) + ", then call " + std::to_string(n);
+            const std::string what = "cut at call " + std::to_string(firstCut.n) + " of kind " +
+                                     std::to_string(static_cast<int>(firstCut.kind)) + ", then call " + std::to_string(n);
             cutRun();
             (void)runInChild(cutOffAt(Kind::Any, n));
             EXPECT_EQ(runInChild(), 1) << what;
@@ -130,7 +141,7 @@ TEST_F(Recovery, AJournalWhoseOriginalIsGoneStopsTheRunWithNothingChanged) {
     const TempDir shared;
     const EnvSetting tmp("TMP", shared.path());
     freshCase();
-    // Before the new player file is on disk (at the hold of MAIL4.DAT, the
+    // Before the new player file is on disk (at the hold of MAIL2.DAT, the
     // third rename): the original is only in the temporary file.
     EXPECT_EQ(runInChild(cutOffAt(Kind::Rename, 3)), kCutOff);
     ASSERT_EQ(::unlink((shared.path() + "/RCTP0.$$$").c_str()), 0);
