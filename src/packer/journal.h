@@ -52,6 +52,8 @@ struct FileStep {
     // Mail moves started before it: where it falls among them, so an undo
     // takes everything back in the reverse order it was done.
     std::size_t movesBefore = 0;
+
+    bool operator==(const FileStep&) const = default;
 };
 
 struct JournalContents {
