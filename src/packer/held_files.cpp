@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "packer/run_folders.h"
 
@@ -65,8 +66,10 @@ dos::Status removeMadeFolder(const std::string& path) {
     return at.parent() == nullptr ? dos::syncDirectory(kDataDirectory) : dos::syncFolder(at.folder);
 }
 
-// A held or set-aside file: inside a folder of the run's, never the top one.
+// A held or set-aside file: inside a folder of the run's, never the top one,
+// and from a name in the data directory itself.
 dos::Result<std::optional<Place>> fileOf(const FileStep& step) {
+    if (step.name.find_first_of("/\\") != std::string::npos) return notOurs(step.name);
     dos::Result<std::optional<Place>> place = placeOf(step.path);
     if (place && *place && (*place)->parent() == nullptr) return notOurs(step.path);
     return place;
