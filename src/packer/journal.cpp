@@ -114,10 +114,40 @@ bool applyCommit(const std::vector<std::string>& words, JournalContents& content
     return applied;
 }
 
+const char* stepWord(StepKind kind) {
+    switch (kind) {
+    case StepKind::Folder: return "folder";
+    case StepKind::Held: return "hold";
+    case StepKind::SetAside: return "aside";
+    }
+    return "";
+}
+
+std::vector<std::string> stepWords(const FileStep& step) {
+    if (step.kind == StepKind::Folder) return {stepWord(step.kind), step.path};
+    return {stepWord(step.kind), step.name, step.path};
+}
+
+std::optional<StepKind> stepKind(const std::string& word) {
+    for (const StepKind kind : {StepKind::Folder, StepKind::Held, StepKind::SetAside}) {
+        if (word == stepWord(kind)) return kind;
+    }
+    return std::nullopt;
+}
+
+bool applyFileStep(StepKind kind, const std::vector<std::string>& words, JournalContents& contents) {
+    const std::size_t expected = kind == StepKind::Folder ? 2 : 3;
+    if (words.size() != expected || words[1].empty() || words.back().empty()) return false;
+    contents.fileSteps.push_back({kind, kind == StepKind::Folder ? "" : words[1], words.back(), contents.moves.size()});
+    return true;
+}
+
 // A line after the first, applied to what the lines before it told.
 bool apply(const std::vector<std::string>& words, JournalContents& contents) {
+    if (words.empty()) return false;
+    if (const std::optional<StepKind> kind = stepKind(words[0])) return applyFileStep(*kind, words, contents);
     if (words.size() == 3) return applyMove(words, contents);
-    if (!words.empty() && words[0] == "commit") return applyCommit(words, contents);
+    if (words[0] == "commit") return applyCommit(words, contents);
     return false;
 }
 
@@ -159,11 +189,19 @@ std::vector<std::string> commitWords(const JournalContents& contents) {
 // Lines that tell what contents holds, in the order a run writes them.
 std::vector<std::vector<std::string>> linesOf(const JournalContents& contents) {
     std::vector<std::vector<std::string>> lines{beginWords(contents)};
-    for (const JournaledMove& move : contents.moves) {
+    const auto stepsAfter = [&](std::size_t movesBefore) {
+        for (const FileStep& step : contents.fileSteps) {
+            if (step.movesBefore == movesBefore) lines.push_back(stepWords(step));
+        }
+    };
+    for (std::size_t i = 0; i < contents.moves.size(); ++i) {
+        stepsAfter(i);
+        const JournaledMove& move = contents.moves[i];
         lines.push_back(moveWords("move", move.oldSlot, move.newSlot));
         if (move.state == MoveState::Done) lines.push_back(moveWords("done", move.oldSlot, move.newSlot));
         if (move.state == MoveState::Failed) lines.push_back(moveWords("failed", move.oldSlot, move.newSlot));
     }
+    stepsAfter(contents.moves.size());
     if (contents.committed) lines.push_back(commitWords(contents));
     for (const JournaledMove& move : contents.moves) {
         if (move.state == MoveState::Undone) lines.push_back(moveWords("undone", move.oldSlot, move.newSlot));
@@ -190,7 +228,7 @@ dos::Result<Journal> Journal::begin(const std::string& tempName, const OriginalP
     const std::string name = dos::inCaseStyleOf(kJournalName, caseReference);
     dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::WriteBinary);
     if (!file) return file.error();
-    JournalContents begun{tempName, original.identity, original.checksum, original.directory, {}, false, {}, {}};
+    JournalContents begun{tempName, original.identity, original.checksum, original.directory, {}, {}, false, {}, {}};
     Journal journal(std::move(*file), name, std::move(begun));
     const dos::Status written = journal.append(beginWords(journal.contents_));
     // A journal whose name might not survive a crash announces nothing.
@@ -278,6 +316,13 @@ dos::Status Journal::undone(std::size_t move) {
     JournaledMove& undoneMove = contents_.moves[move];
     const dos::Status written = append(moveWords("undone", undoneMove.oldSlot, undoneMove.newSlot));
     if (written) undoneMove.state = MoveState::Undone;
+    return written;
+}
+
+dos::Status Journal::fileStep(StepKind kind, const std::string& name, const std::string& path) {
+    FileStep step{kind, name, path, contents_.moves.size()};
+    const dos::Status written = append(stepWords(step));
+    if (written) contents_.fileSteps.push_back(std::move(step));
     return written;
 }
 

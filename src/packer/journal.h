@@ -55,6 +55,22 @@ struct JournaledMarriage {
     std::optional<MarriageStamp> stamp;
 };
 
+// What a run does with a file that must leave its name, journaled before it
+// is done: Folder makes the folder at path; Held moves name to path until the
+// commit, then deletes it; SetAside moves name to path for good.
+enum class StepKind { Folder, Held, SetAside };
+
+struct FileStep {
+    StepKind kind = StepKind::Folder;
+    std::string name;  // as spelt in the data directory; empty for a folder
+    std::string path;  // relative to the data directory, slash-separated
+    // Mail moves started before it: where it falls among them, so an undo
+    // takes everything back in the reverse order it was done.
+    std::size_t movesBefore = 0;
+
+    bool operator==(const FileStep&) const = default;
+};
+
 struct JournalContents {
     std::string tempName;
     FileIdentity original;
@@ -63,6 +79,7 @@ struct JournalContents {
     std::optional<std::uint32_t> originalChecksum;
     std::optional<dos::DirectoryId> directory;
     std::vector<JournaledMove> moves;  // in the order they were started
+    std::vector<FileStep> fileSteps;   // in the order they were journaled
     // Once the new "PLAYER.DAT" is on disk: its content (since the second
     // format) and the married player's numbers, if there is one to write.
     bool committed = false;
@@ -93,6 +110,8 @@ public:
     dos::Status commit(const FileCheck& packed, const std::optional<JournaledMarriage>& marriage);
     // After the move with this index in contents().moves was put back.
     dos::Status undone(std::size_t move);
+    // Before the step is taken.
+    dos::Status fileStep(StepKind kind, const std::string& name, const std::string& path);
 
     const JournalContents& contents() const { return contents_; }
     const std::optional<dos::Error>& broken() const { return broken_; }

@@ -6,6 +6,7 @@
 #include "packer/diagnostics.h"
 #include "packer/disk_state.h"
 #include "packer/failures.h"
+#include "packer/held_files.h"
 #include "packer/interruption.h"
 #include "packer/journal.h"
 #include "packer/marriage_update.h"
@@ -57,9 +58,15 @@ bool tempFileThere(const JournalContents& contents, const DiskState& disk) {
     return disk.original && disk.original->ours && disk.original->path == contents.tempName;
 }
 
+// Held mail that stays is told of, as the run itself would have gone on after it.
+void dropHeld(const JournalContents& contents) {
+    for (const dos::Error& problem : dropHeldFiles(contents)) diagnose(problem);
+}
+
 // The new player file is on disk and the marriage saved: what is left is
-// the temporary file, if it is still ours.
+// the held mail and the temporary file, if it is still ours.
 dos::Status rollForward(const JournalContents& contents, const DiskState& disk) {
+    dropHeld(contents);
     if (!tempFileThere(contents, disk)) return {};
     return dos::deleteFile(contents.tempName);
 }
@@ -128,6 +135,7 @@ std::optional<int> recoverInterruptedRun() {
     dos::Status recovered;
     if (decision == Decision::RollForward) recovered = rollForward(contents, disk);
     if (decision == Decision::Undo) recovered = undoRun(*journal, playerName).status;
+    if (decision == Decision::Forget) dropHeld(contents);
     if (!recovered) {
         diagnose(recovered.error());
         tellUnfinished("the interrupted run could not be finished or undone", journal->contents(), playerName,

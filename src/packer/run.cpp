@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,8 +13,10 @@
 #include "packer/compact.h"
 #include "packer/diagnostics.h"
 #include "packer/failures.h"
+#include "packer/held_files.h"
 #include "packer/interruption.h"
 #include "packer/journal.h"
+#include "packer/mail_check.h"
 #include "packer/marriage.h"
 #include "packer/marriage_update.h"
 #include "packer/plain_file.h"
@@ -21,6 +24,7 @@
 #include "packer/player_record.h"
 #include "packer/report.h"
 #include "packer/roll_back.h"
+#include "packer/run_folders.h"
 #include "packer/status_window.h"
 #include "packer/temp_name.h"
 #include "platform/dos/dos.h"
@@ -70,12 +74,14 @@ public:
 
 private:
     std::optional<Failure> testPlayerFile();
+    std::optional<Failure> checkMail();
     std::optional<Failure> moveAside();
     std::optional<Failure> openPlayerStreams();
     std::optional<std::int32_t> marriageToSave() const;
     std::optional<JournaledMarriage> journaledMarriage() const;
     std::optional<Failure> commit();
     void saveMarriage();
+    void dropHeldMail();
     void removeTempFile();
     void removeJournal();
     void cleanUp();
@@ -96,6 +102,7 @@ private:
     TextWindow window_;
     std::uint8_t startColumn_;
     std::uint8_t startRow_;
+    std::time_t started_;
     std::string playerName_ = kPlayerFile;  // as spelt in the directory, so the new file is spelt alike
     dos::File player_;
     OriginalPlayers original_;
@@ -103,6 +110,7 @@ private:
     std::optional<std::string> tempName_;
     dos::File temp_;
     Journal journal_;
+    RunFolders folders_;
     MarriageFile marriage_;
     CompactResult compacted_;
     // The marriage could not be saved: the journal stays for the next run to save it.
@@ -114,7 +122,8 @@ PackingRun::PackingRun()
     : titleBlock_(makeTitleBlock()),
       window_(kStatusRect, kStatusFrameChars, kStatusFrameAttrs, kStatusStyle, titleBlock_.get(), 1),
       startColumn_(static_cast<std::uint8_t>(g_screen.whereX())),
-      startRow_(static_cast<std::uint8_t>(g_screen.whereY())) {}
+      startRow_(static_cast<std::uint8_t>(g_screen.whereY())),
+      started_(std::time(nullptr)) {}
 
 int PackingRun::perform() {
     if (const std::optional<Failure> failure = testPlayerFile()) return stopBeforeWindow(*failure);
@@ -123,7 +132,8 @@ int PackingRun::perform() {
     if (const std::optional<Failure> failure = moveAside()) return stop(*failure);
     if (const std::optional<Failure> failure = openPlayerStreams()) return rollBack(*failure);
     marriage_ = readMarriageFile();
-    compacted_ = compactRecords(temp_, player_, recordCount_, marriage_.marriedSlot, playerName_, journal_);
+    compacted_ =
+        compactRecords(temp_, player_, recordCount_, marriage_.marriedSlot, playerName_, folders_, journal_);
     if (compacted_.interrupted) return stopBySignal();
     if (compacted_.recordError) {
         diagnose(*compacted_.recordError);
@@ -132,6 +142,7 @@ int PackingRun::perform() {
     if (const std::optional<Failure> failure = commit()) return rollBack(*failure);
     if (compacted_.mailErrorCount != 0) report(Failure::MailError);
     saveMarriage();
+    dropHeldMail();
     removeTempFile();
     removeJournal();
     cleanUp();
@@ -164,8 +175,19 @@ std::optional<Failure> PackingRun::testPlayerFile() {
     return std::nullopt;
 }
 
+// Nothing has changed yet, and nothing will when a mail file couldn't follow.
+std::optional<Failure> PackingRun::checkMail() {
+    const dos::Result<std::optional<std::string>> refusal = unmovableMail(playerName_, recordCount_);
+    if (!refusal) return diagnosed(Failure::WriteError, refusal.error());
+    if (!*refusal) return std::nullopt;
+    diagnose(**refusal + "; nothing was changed");
+    return Failure::UnmovableMail;
+}
+
 std::optional<Failure> PackingRun::moveAside() {
     showStatus("Creating Temp Player Data File");
+    if (const std::optional<Failure> failure = checkMail()) return failure;
+    folders_ = RunFolders(started_, playerName_);
     tempName_ = makeTempName(kTempDirectory, kTempPrefix);
     if (!tempName_) return Failure::NoTempName;
     // The journal comes first, so whatever follows can be undone after a
@@ -237,6 +259,12 @@ std::optional<JournaledMarriage> PackingRun::journaledMarriage() const {
     const std::optional<std::int32_t> slot = marriageToSave();
     if (!slot || !marriage_.marriedSlot || !marriage_.stamp) return std::nullopt;
     return JournaledMarriage{marriage_.marriedSlot, *slot, marriage_.stamp};
+}
+
+// Committed: the files kept for an undo go. One that stays is told of; it
+// lies in the run's folder, where no player reads it.
+void PackingRun::dropHeldMail() {
+    for (const dos::Error& problem : dropHeldFiles(journal_.contents())) diagnose(problem);
 }
 
 // What the commit promises to write, so a recovery writes the same.

@@ -4,6 +4,7 @@
 
 #include "packer/diagnostics.h"
 #include "packer/disk_state.h"
+#include "packer/held_files.h"
 #include "packer/mail.h"
 
 namespace {
@@ -82,7 +83,9 @@ dos::Status playersBack(Journal& journal, const std::string& playerName) {
 }
 
 // A move whose line came before its step, or whose put-back came before its
-// own line: what is on disk tells which part was done.
+// own line: what is on disk tells which part was done. The old file is back
+// under its name by now when it was held; only a journal of an earlier
+// version has moves whose old file was deleted, leaving the copy to go back.
 dos::Status putMailBack(const JournaledMove& move, const std::string& playerName) {
     const std::string oldName = mailName(move.oldSlot);
     const std::string newName = mailName(move.newSlot);
@@ -90,21 +93,28 @@ dos::Status putMailBack(const JournaledMove& move, const std::string& playerName
     if (!oldFound) return oldFound.error();
     const dos::Result<bool> newFound = exists(newName);
     if (!newFound) return newFound.error();
-    const bool oldThere = *oldFound;
-    const bool newThere = *newFound;
-    if (!oldThere && !newThere) {
+    if (!*oldFound && !*newFound) {
         // The game may delete mail; the players matter more than a letter.
         diagnose("the mail of old slot " + std::to_string(move.oldSlot) + " is gone: neither " + oldName + " nor " +
                  newName + " exists");
         return {};
     }
-    if (move.state == MoveState::Started && oldThere) {
-        // The old file was never deleted: the new one is a copy, whole or not.
-        if (!newThere) return {};
+    if (*oldFound) {
+        // The new file is a copy, whole or not.
+        if (!*newFound) return {};
         return dos::deleteFile(newName);
     }
-    if (oldThere && !newThere) return {};
     return dos::renameFile(newName, dos::inCaseStyleOf(oldName, playerName));
+}
+
+// The file steps journaled after the first movesBefore moves were started,
+// the last first.
+dos::Status undoFileSteps(const JournalContents& contents, std::size_t movesBefore) {
+    for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
+        if (step->movesBefore != movesBefore) continue;
+        if (const dos::Status undone = undoFileStep(*step); !undone) return undone;
+    }
+    return {};
 }
 
 }  // namespace
@@ -120,13 +130,16 @@ UndoResult undoRun(Journal& journal, const std::string& playerName) {
     if (journal.broken()) result.status = journal.rewrite();
     if (!result.status) return result;
     const JournalContents& contents = journal.contents();
-    for (std::size_t i = contents.moves.size(); i-- > 0;) {
-        const JournaledMove& move = contents.moves[i];
+    // Held and set-aside files go back before the move they came in, so the
+    // names they had are free again in the order they were taken.
+    for (std::size_t i = contents.moves.size();; --i) {
+        result.status = undoFileSteps(contents, i);
+        if (!result.status || i == 0) return result;
+        const JournaledMove& move = contents.moves[i - 1];
         if (move.state == MoveState::Failed || move.state == MoveState::Undone) continue;
         result.status = putMailBack(move, playerName);
         if (result.status) result.status = dos::syncDirectory(kDataDirectory);
-        if (result.status) result.status = journal.undone(i);
+        if (result.status) result.status = journal.undone(i - 1);
         if (!result.status) return result;
     }
-    return result;
 }

@@ -18,6 +18,7 @@ struct UndoResult {
 // a copied data directory, by a copy of its content, after which the
 // journal says where the original is now. Only when it is there is every
 // mail move not undone yet put back, the last first, each journaled as
-// undone once it is on disk. Stops at the first step that fails, leaving
-// the journal to tell the rest.
+// undone once it is on disk, and every held and set-aside file with it;
+// then the folders the run made go. Stops at the first step that fails,
+// leaving the journal to tell the rest.
 UndoResult undoRun(Journal& journal, const std::string& playerName);

@@ -129,6 +129,44 @@ TEST_F(JournalFile, LinesOfTheSecondFormatThatDontReadAreDamage) {
     }
 }
 
+// The files held and set aside, and the folders made, each where it fell
+// among the moves, also after the journal is written afresh.
+TEST_F(JournalFile, FileStepsReadBackInTheirPlaceAmongTheMoves) {
+    dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", {{472, 7, 99}, 0, {7, 12}}, "PLAYER.DAT");
+    ASSERT_TRUE(journal);
+    const std::string run = "DVPACK.OLD/20261222-190412";
+    ASSERT_TRUE(journal->fileStep(StepKind::Folder, "", "DVPACK.OLD").ok());
+    ASSERT_TRUE(journal->fileStep(StepKind::Folder, "", run).ok());
+    ASSERT_TRUE(journal->fileStep(StepKind::SetAside, "mail1.dat", run + "/mail1.dat").ok());
+    ASSERT_TRUE(journal->moving(2, 1).ok());
+    ASSERT_TRUE(journal->fileStep(StepKind::Folder, "", run + "/HELD").ok());
+    ASSERT_TRUE(journal->fileStep(StepKind::Held, "MAIL2.DAT", run + "/HELD/MAIL2.DAT").ok());
+    ASSERT_TRUE(journal->moved(2, 1).ok());
+    ASSERT_TRUE(journal->moving(4, 2).ok());
+    ASSERT_TRUE(journal->moveFailed(4, 2).ok());
+    ASSERT_TRUE(journal->fileStep(StepKind::SetAside, "MAIL 4.DAT", run + "/MAIL 4.DAT").ok());
+    const std::vector<FileStep> written = {
+        {StepKind::Folder, "", "DVPACK.OLD", 0},
+        {StepKind::Folder, "", run, 0},
+        {StepKind::SetAside, "mail1.dat", run + "/mail1.dat", 0},
+        {StepKind::Folder, "", run + "/HELD", 1},
+        {StepKind::Held, "MAIL2.DAT", run + "/HELD/MAIL2.DAT", 1},
+        {StepKind::SetAside, "MAIL 4.DAT", run + "/MAIL 4.DAT", 2},
+    };
+    EXPECT_EQ(journal->contents().fileSteps, written);
+    for (const bool rewritten : {false, true}) {
+        if (rewritten) {
+            ASSERT_TRUE(journal->rewrite().ok());
+        }
+        const dos::Result<std::optional<FoundJournal>> read = readJournal();
+        ASSERT_TRUE(read && *read && (*read)->contents) << rewritten;
+        EXPECT_EQ((*read)->contents->fileSteps, written) << rewritten;
+        ASSERT_EQ((*read)->contents->moves.size(), 2u) << rewritten;
+        EXPECT_EQ((*read)->contents->moves[0].state, MoveState::Done) << rewritten;
+        EXPECT_EQ((*read)->contents->moves[1].state, MoveState::Failed) << rewritten;
+    }
+}
+
 TEST_F(JournalFile, OnlyTheLastLineMayBeCutShort) {
     const std::string begin = journalLine({"begin", "236", "1", "2", "RCTP0.$$$"});
     const std::string move = journalLine({"move", "2", "1"});
@@ -146,6 +184,9 @@ TEST_F(JournalFile, OnlyTheLastLineMayBeCutShort) {
         {"empty", "", true, 0, false},
         {"a torn line before another", begin + torn + "\n" + move, false, 0, false},
         {"a done without its move", begin + journalLine({"done", "2", "1"}) + move, false, 0, false},
+        {"a hold without a path", begin + journalLine({"hold", "MAIL1.DAT"}) + move, false, 0, false},
+        {"a hold of no name", begin + journalLine({"hold", "", "DVPACK.OLD/X/HELD/MAIL1.DAT"}) + move, false, 0, false},
+        {"a folder with a name", begin + journalLine({"folder", "MAIL1.DAT", "DVPACK.OLD/X"}) + move, false, 0, false},
     };
     for (const Case& c : cases) {
         putFile("DVPACK.JNL", c.bytes);

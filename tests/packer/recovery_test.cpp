@@ -31,7 +31,9 @@ constexpr int kCutOff = 99;
 
 const std::string kOriginal = records("LDLDL");
 const std::string kPacked = liveRecord(0) + liveRecord(2) + liveRecord(4);
-const Snapshot kBefore = {{"PLAYER.DAT", kOriginal}, {"MAIL2.DAT", "two\r\n"}, {"MAIL4.DAT", "four\n"}, {"MARRAGE.DAT", "4"}};
+// The dropped slots' mail is held until the commit, then deleted.
+const Snapshot kBefore = {{"PLAYER.DAT", kOriginal}, {"MAIL1.DAT", "dropped\n"}, {"MAIL2.DAT", "two\r\n"},
+                          {"MAIL3.DAT", "dropped"},  {"MAIL4.DAT", "four\n"},   {"MARRAGE.DAT", "4"}};
 const Snapshot kAfter = {{"PLAYER.DAT", kPacked}, {"MAIL1.DAT", "two\r\n"}, {"MAIL2.DAT", "four\r\n"}, {"MARRAGE.DAT", "2\r\n"}};
 
 // The exit code of a run in a child, or kCutOff when arm's kill came first.
@@ -111,13 +113,22 @@ TEST_F(Recovery, ARunCutOffAtAnyStepIsFinishedOrUndoneByTheNext) {
 // Cut off once before the commit (so undone) and once after it (so
 // finished), and the recovery itself cut off at each of its calls.
 TEST_F(Recovery, ARecoveryCutOffAtAnyStepIsCompletedByTheNext) {
-    // Deletions: the old MAIL2.DAT, the old MAIL4.DAT, the temporary file.
-    for (const std::uint64_t firstCut : {2, 3}) {
-        const std::function<void()> cutRun = [firstCut] { (void)runInChild(cutOffAt(Kind::Delete, firstCut)); };
+    // Renames: the player file moved aside, then the four holds, the last
+    // MAIL4.DAT's. Deletions: the four held files once committed, then the
+    // run's three folders and the temporary file.
+    struct Cut {
+        Kind kind;
+        std::uint64_t n;
+    };
+    for (const Cut firstCut : {Cut{Kind::Rename, 5}, Cut{Kind::Delete, 2}}) {
+        const std::function<void()> cutRun = [firstCut] {
+            (void)runInChild(cutOffAt(firstCut.kind, firstCut.n));
+        };
         const std::uint64_t calls = callsOfARun(Kind::Any, cutRun);
         for (std::uint64_t n = 1; n <= calls; ++n) {
             freshCase();
-            const std::string what = "deletion " + std::to_string(firstCut) + ", then call " + std::to_string(n);
+            const std::string what = "cut at call " + std::to_string(firstCut.n) + " of kind " +
+                                     std::to_string(static_cast<int>(firstCut.kind)) + ", then call " + std::to_string(n);
             cutRun();
             (void)runInChild(cutOffAt(Kind::Any, n));
             EXPECT_EQ(runInChild(), 1) << what;
@@ -133,9 +144,8 @@ void expectNothingLost(Snapshot after, const std::string& what) {
         return after["PLAYER.DAT"] == bytes || after["RCTP0.$$$"] == bytes;
     };
     EXPECT_TRUE(players(kOriginal) || after["PLAYER.DAT"] == kPacked) << what;
-    EXPECT_TRUE(after["MAIL2.DAT"] == "two\r\n" || after["MAIL1.DAT"] == "two\r\n") << what;
-    const auto four = [&](const char* name) { return after[name] == "four\n" || after[name] == "four\r\n"; };
-    EXPECT_TRUE(four("MAIL4.DAT") || four("MAIL2.DAT")) << what;
+    EXPECT_TRUE(letterKept(after, {"two\r\n"}, {"MAIL2.DAT", "MAIL1.DAT"})) << what;
+    EXPECT_TRUE(letterKept(after, {"four\n", "four\r\n"}, {"MAIL4.DAT", "MAIL2.DAT"})) << what;
     EXPECT_TRUE(after["MARRAGE.DAT"] == "4" || after["MARRAGE.DAT"] == "2\r\n") << what;
 }
 
@@ -157,6 +167,7 @@ TEST_F(Recovery, ARecoveryOnAFailingDiskLosesNothingAndTheNextRunFinishes) {
                 EXPECT_EQ(runInChild(), 1) << what;
                 Snapshot again = snapshot();
                 if (again.count("RCTP0.$$$") != 0 && again["RCTP0.$$$"] == kOriginal) again.erase("RCTP0.$$$");
+                withoutHeldLeftovers(again);
                 EXPECT_EQ(again, kAfter) << what;
             }
         }
@@ -183,8 +194,9 @@ TEST_F(Recovery, AJournalWhoseOriginalIsGoneStopsTheRunWithNothingChanged) {
     const TempDir shared;
     const EnvSetting tmp("TMP", shared.path());
     freshCase();
-    // Before the new player file is on disk: the original is only in the temporary file.
-    EXPECT_EQ(runInChild(cutOffAt(Kind::Delete, 2)), kCutOff);
+    // Before the new player file is on disk (at the hold of MAIL2.DAT, the
+    // third rename): the original is only in the temporary file.
+    EXPECT_EQ(runInChild(cutOffAt(Kind::Rename, 3)), kCutOff);
     ASSERT_EQ(::unlink((shared.path() + "/RCTP0.$$$").c_str()), 0);
     const Snapshot left = snapshot();
     EXPECT_EQ(left.count("DVPACK.JNL"), 1u);

@@ -32,6 +32,12 @@ const std::string kMailOf2 = "two\r\n";
 const std::string kMailOf4 = "four\r\n";
 
 const Snapshot kBefore = {{"PLAYER.DAT", kOriginal}, {"MAIL2.DAT", kMailOf2}, {"MAIL4.DAT", kMailOf4}, {"MARRAGE.DAT", "4"}};
+// With the dropped slots' mail too, in bytes a text copy would change.
+Snapshot withDroppedMail(Snapshot files) {
+    files["MAIL1.DAT"] = "dropped\nlone\rfeeds\x1A";
+    files["MAIL3.DAT"] = "dropped too\n";
+    return files;
+}
 const Snapshot kAfter = {{"PLAYER.DAT", kPacked}, {"MAIL1.DAT", kMailOf2}, {"MAIL2.DAT", kMailOf4}, {"MARRAGE.DAT", "2\r\n"}};
 
 std::string errorLine(const std::string& number, const std::string& message) {
@@ -40,8 +46,8 @@ std::string errorLine(const std::string& number, const std::string& message) {
 
 class RollBack : public CaseByCase {
 protected:
-    void freshCase() {
-        freshDirectory(kBefore);
+    void freshCase(const Snapshot& files = kBefore) {
+        freshDirectory(files);
         faults().reset();
         pc::machine().reset(pc::ClockKind::Virtual);
         g_screen.gotoXY(1, 1);
@@ -55,19 +61,21 @@ protected:
 };
 
 // Where a live player's mail may be after a run: under the old number, or
-// the new one once the run completed.
+// once the run completed under the new one or set aside in the run's folder;
+// in exactly one of these places.
 void expectMailOfLivePlayers(const Snapshot& after, int exitCode, const std::string& what) {
     const bool completed = exitCode == 1;
-    const auto holds = [&](const char* name, const std::string& bytes) {
-        const auto found = after.find(name);
-        return found != after.end() && found->second == bytes;
+    const Snapshot named = withRunFolder(after);
+    const auto holds = [&](const std::string& name, const std::string& bytes) {
+        const auto found = named.find(name);
+        return found != named.end() && found->second == bytes;
     };
-    const bool twoOld = holds("MAIL2.DAT", kMailOf2);
-    const bool twoNew = completed && holds("MAIL1.DAT", kMailOf2);
-    const bool fourOld = holds("MAIL4.DAT", kMailOf4);
-    const bool fourNew = completed && holds("MAIL2.DAT", kMailOf4);
-    EXPECT_TRUE(twoOld != twoNew) << what;
-    EXPECT_TRUE(fourOld != fourNew) << what;
+    const auto places = [&](const char* oldName, const char* newName, const std::string& bytes) {
+        return int{holds(oldName, bytes)} + int{completed && holds(newName, bytes)} +
+               int{completed && holds(std::string("DVPACK.OLD/<run>/") + oldName, bytes)};
+    };
+    EXPECT_EQ(places("MAIL2.DAT", "MAIL1.DAT", kMailOf2), 1) << what;
+    EXPECT_EQ(places("MAIL4.DAT", "MAIL2.DAT", kMailOf4), 1) << what;
 }
 
 // Every call of each kind made by a run, failed in turn.
@@ -75,19 +83,24 @@ TEST_F(RollBack, AFailureAtAnyCallLeavesTheOriginalOrThePackedResult) {
     // A short read of mail is its end, and is copied as such: records are compact's to test.
     const Kind kinds[] = {Kind::Read, Kind::Write, Kind::ShortWrite, Kind::Sync,
                           Kind::Rename, Kind::Replace, Kind::Delete, Kind::Open, Kind::Close};
+    const Snapshot before = withDroppedMail(kBefore);
     for (const Kind kind : kinds) {
-        freshCase();
+        freshCase(before);
         ASSERT_EQ(run(), 1);
-        freshCase();
+        freshCase(before);
         (void)packingRun();
         const std::uint64_t calls = faults().calls(kind);
         for (std::uint64_t n = 1; n <= calls; ++n) {
-            freshCase();
+            freshCase(before);
             faults().failNth(kind, n);
             const int exitCode = run();
             const std::string what = "call " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(kind));
             Snapshot after = snapshot();
             const bool rolledBack = exitCode != 1;
+            // A roll-back that got to its end puts back every byte.
+            if (rolledBack && after.count("DVPACK.JNL") == 0) {
+                EXPECT_EQ(after, before) << what;
+            }
             EXPECT_EQ(after["PLAYER.DAT"], rolledBack ? kOriginal : kPacked) << what;
             const std::string marriage = after["MARRAGE.DAT"];
             EXPECT_TRUE(marriage == "4" || (!rolledBack && marriage == "2\r\n")) << what << ": " << marriage;
@@ -110,13 +123,14 @@ TEST_F(RollBack, AFailureAtAnyCallLeavesTheOriginalOrThePackedResult) {
 
 // Whatever a failing disk left: the players in the player file or whole in
 // the temporary file, each live player's letters under its old or its new
-// number, the marriage file with its old number or its new one.
+// number or where README says such mail goes, the marriage file with its
+// old number or its new one.
 void expectNothingLost(Snapshot after, const std::string& what) {
     const bool playersSafe = after["PLAYER.DAT"] == kOriginal || after["PLAYER.DAT"] == kPacked ||
                              after["RCTP0.$$$"] == kOriginal;
     EXPECT_TRUE(playersSafe) << what;
-    EXPECT_TRUE(after["MAIL2.DAT"] == kMailOf2 || after["MAIL1.DAT"] == kMailOf2) << what;
-    EXPECT_TRUE(after["MAIL4.DAT"] == kMailOf4 || after["MAIL2.DAT"] == kMailOf4) << what;
+    EXPECT_TRUE(letterKept(after, {kMailOf2}, {"MAIL2.DAT", "MAIL1.DAT"})) << what;
+    EXPECT_TRUE(letterKept(after, {kMailOf4}, {"MAIL4.DAT", "MAIL2.DAT"})) << what;
     EXPECT_TRUE(after["MARRAGE.DAT"] == "4" || after["MARRAGE.DAT"] == "2\r\n") << what;
 }
 
@@ -142,6 +156,7 @@ TEST_F(RollBack, AFailingDiskLosesNothingAndTheNextRunFinishesTheJob) {
             faults().reset();
             Snapshot again = snapshot();
             if (again.count("RCTP0.$$$") != 0 && again["RCTP0.$$$"] == kOriginal) again.erase("RCTP0.$$$");
+            withoutHeldLeftovers(again);
             if (leftAsReadmeSays) {
                 EXPECT_EQ(again["PLAYER.DAT"], kPacked) << what;
                 EXPECT_EQ(again.count("DVPACK.JNL"), 0u) << what;
@@ -169,16 +184,16 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
              faults().failNth(Kind::Replace, 1);
          },
          100, errorLine("0100", "File Write Error"), "RCTP0.$$$"},
-        // The opens: the size test, the checksum, the journal, then the temporary file.
+        // The opens: the size test, the checksum, the mail check, the journal, then the temporary file.
         {"failure 6", nullptr,
          [] {
-             faults().failNth(Kind::Open, 4);
+             faults().failNth(Kind::Open, 5);
              faults().failNth(Kind::Replace, 1);
          },
          40, errorLine("-040", "Unable to open Temp Player Data File"), "RCTP0.$$$"},
         {"failure 7, with codes in the path", "T@1F@`1",
          [] {
-             faults().failNth(Kind::Open, 5);
+             faults().failNth(Kind::Open, 6);
              faults().failNth(Kind::Replace, 1);
          },
          20, errorLine("0020", "Unable to open Player Data File for Writing"), "T@1F@`1\\RCTP0.$$$"},
@@ -207,28 +222,34 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
 // is, and the journal stays to tell the next run.
 TEST_F(RollBack, AMailMoveThatWontGoBackIsLeftToTheJournal) {
     freshCase();
-    // Renames: the player file moved aside, then the undo's first move back.
-    // Writes: the journal's first line, records 0 and 2, the move's line,
-    // the mail's four characters, the line of the move done; then record 4
-    // falls short.
-    faults().failNth(Kind::ShortWrite, 10);
-    faults().failNth(Kind::Rename, 2);
+    // Renames: the player file moved aside, MAIL2.DAT held, then the undo's
+    // first move back. Writes: the journal's first line, records 0 and 2, the
+    // move's line, the mail's four characters, the lines of the three folders
+    // made, of the hold and of the move done; then record 4 falls short.
+    faults().failNth(Kind::ShortWrite, 14);
+    faults().failNth(Kind::Rename, 3);
     EXPECT_EQ(run(), 100);
-    Snapshot after = snapshot();
+    Snapshot after = withRunFolder(snapshot());
     EXPECT_EQ(after["PLAYER.DAT"], kOriginal);
     EXPECT_EQ(after["MAIL1.DAT"], kMailOf2);
     EXPECT_EQ(after["MAIL4.DAT"], kMailOf4);
+    EXPECT_EQ(after["DVPACK.OLD/<run>/HELD/MAIL2.DAT"], kMailOf2);
     EXPECT_EQ(after.count("MAIL2.DAT"), 0u);
     EXPECT_EQ(after.count("DVPACK.JNL"), 1u);
     EXPECT_EQ(page_view::textAt(1, 13, 20), std::string(20, ' '));
 }
 
-TEST_F(RollBack, TheDroppedSlotsMailStaysDeleted) {
+// Held, not deleted, until the commit: the roll-back puts it back as it was.
+TEST_F(RollBack, TheDroppedSlotsMailComesBackByteForByte) {
     freshCase();
-    putFile("MAIL1.DAT", "a deleted player's");
-    faults().failNth(Kind::ShortWrite, 10);
+    putFile("MAIL1.DAT", "a deleted player's\nwith lone\nline feeds\x1A and more");
+    Snapshot before = snapshot();
+    // Writes: the journal's first line, record 0, the lines of the three
+    // folders and the hold, record 2, the move's line, the mail's four
+    // characters, the lines of the hold and the move done; then record 4.
+    faults().failNth(Kind::ShortWrite, 15);
     EXPECT_EQ(run(), 100);
-    EXPECT_EQ(snapshot(), kBefore);
+    EXPECT_EQ(snapshot(), before);
 }
 
 // The journal stays behind the 0200, so the next run saves the marriage

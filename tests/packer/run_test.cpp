@@ -151,24 +151,40 @@ TEST_F(Run, FailuresAfterTheWindowOpenedTakeItOffAndStop) {
     // Once the player file was moved aside, a stop puts it back.
     const Snapshot unchanged = {{"PLAYER.DAT", kOriginal}, {"MARRAGE.DAT", "4"}};
     const Case cases[] = {
-        // The first queries are those of the journal and the player file.
-        {"no temporary name", [] { faults().failNth(Kind::Query, 3, dos::Repeat::FromThen); }, 11,
+        // The first queries are those of the journal and the player file,
+        // then those of the mail of the four slots that change.
+        {"no temporary name", [] { faults().failNth(Kind::Query, 7, dos::Repeat::FromThen); }, 11,
          errorLine("-010", "Unable to make Temp Player Data File"), unchanged},
         {"the rename fails", [] { faults().failNth(Kind::Rename, 1); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
         // Without its journal the run may not move the player file aside.
-        {"the journal can't be made", [] { faults().failNth(Kind::Open, 3); }, 20,
+        {"the journal can't be made", [] { faults().failNth(Kind::Open, 4); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
         {"the journal's first line can't be put on disk", [] { faults().failNth(Kind::Sync, 2); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
-        // The first opens are those of the size test, the checksum and the journal.
-        {"the temporary file won't open", [] { faults().failNth(Kind::Open, 4); }, 40,
+        // The first opens are those of the size test, the checksum, the mail check and the journal.
+        {"the temporary file won't open", [] { faults().failNth(Kind::Open, 5); }, 40,
          errorLine("-040", "Unable to open Temp Player Data File"), unchanged},
-        {"the new player file won't open", [] { faults().failNth(Kind::Open, 5); }, 20,
+        {"the new player file won't open", [] { faults().failNth(Kind::Open, 6); }, 20,
          errorLine("0020", "Unable to open Player Data File for Writing"), unchanged},
         // The first write is the journal's first line.
         {"a record write falls short", [] { faults().failNth(Kind::ShortWrite, 3); }, 100,
          errorLine("0100", "File Write Error"), unchanged},
+        // It could neither move nor be set aside: found before anything changes.
+        {"a read-only mail file that would have to move",
+         [] {
+             putFile("MAIL2.DAT", "two");
+             makeReadOnly("MAIL2.DAT");
+         },
+         13, errorLine("-130", "Error Reading or Writing Mail File(s)"),
+         {{"PLAYER.DAT", kOriginal}, {"MARRAGE.DAT", "4"}, {"MAIL2.DAT", "two"}}},
+        {"a read-only mail file that would have to go",
+         [] {
+             putFile("MAIL3.DAT", "three");
+             makeReadOnly("MAIL3.DAT");
+         },
+         13, errorLine("-130", "Error Reading or Writing Mail File(s)"),
+         {{"PLAYER.DAT", kOriginal}, {"MARRAGE.DAT", "4"}, {"MAIL3.DAT", "three"}}},
     };
     for (const Case& c : cases) {
         freshCase();
@@ -207,8 +223,8 @@ TEST_F(Run, TheStatusWindowShowsEachPhaseWithTheCursorHidden) {
     putFile("PLAYER.DAT", kOriginal);
     Page during;
     Shape shapeDuring{};
-    // The fourth open is that of the temporary file, announced just before.
-    faults().onNth(Kind::Open, 4, [&] {
+    // The fifth open is that of the temporary file, announced just before.
+    faults().onNth(Kind::Open, 5, [&] {
         during = currentPage();
         shapeDuring = cursorShape();
     });
@@ -286,30 +302,36 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
          },
          {mailError},
          {{"PLAYER.DAT", kPacked},
-          {"MAIL1.DAT", "<dir>"},
-          {"MAIL1.DAT/LETTER", "x"},
-          {"MAIL2.DAT", "two"},
+          {"DVPACK.OLD", "<dir>"},
+          {"DVPACK.OLD/<run>", "<dir>"},
+          {"DVPACK.OLD/<run>/MAIL1.DAT", "<dir>"},
+          {"DVPACK.OLD/<run>/MAIL1.DAT/LETTER", "x"},
+          {"MAIL1.DAT", "two"},
           {"MARRAGE.DAT", "2\r\n"}}},
         // The journal stays, so the next run saves it.
         {"a read-only marriage file", [] { makeReadOnly("MARRAGE.DAT"); }, {marriageError},
          {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}, {"DVPACK.JNL", "committed"}}},
         {"a marriage file in two spellings", [] { putFile("marrage.dat", "0"); }, {marriageError},
          {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}, {"marrage.dat", "0"}}},
-        // After the two reads that take the player file's checksum.
-        {"a marriage file that can't be read", [] { faults().failNth(Kind::Read, 3); }, {marriageError},
+        // Reads: the two of the checksum, the five records of the mail check, then the marriage file.
+        {"a marriage file that can't be read", [] { faults().failNth(Kind::Read, 8); }, {marriageError},
          {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}}},
         // Without mail files the temporary file's is the first deletion; with
-        // MAIL2.DAT read-only, its move deletes twice before.
+        // mail set aside, the run's two folders are tried before it.
         {"the temporary file stays", [] { faults().failNth(Kind::Delete, 1); }, {tempError},
          {{"PLAYER.DAT", kPacked}, {"RCTP0.$$$", kOriginal}, {"MARRAGE.DAT", "2\r\n"}}},
         {"two reports",
          [] {
-             putFile("MAIL2.DAT", "two");
-             makeReadOnly("MAIL2.DAT");
+             makeDir("MAIL2.DAT");
              faults().failNth(Kind::Delete, 3);
          },
          {mailError, tempError},
-         {{"PLAYER.DAT", kPacked}, {"RCTP0.$$$", kOriginal}, {"MAIL2.DAT", "two"}, {"MARRAGE.DAT", "2\r\n"}}},
+         {{"PLAYER.DAT", kPacked},
+          {"RCTP0.$$$", kOriginal},
+          {"DVPACK.OLD", "<dir>"},
+          {"DVPACK.OLD/<run>", "<dir>"},
+          {"DVPACK.OLD/<run>/MAIL2.DAT", "<dir>"},
+          {"MARRAGE.DAT", "2\r\n"}}},
     };
     for (const Case& c : cases) {
         freshCase();
@@ -318,7 +340,7 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
         const Page screen = currentPage();
         c.setUp();
         EXPECT_EQ(run(), 1) << c.what;
-        Snapshot after = snapshot();
+        Snapshot after = withRunFolder(snapshot());
         if (after.count("DVPACK.JNL") != 0 && after["DVPACK.JNL"].find("\ncommit ") != std::string::npos) {
             after["DVPACK.JNL"] = "committed";
         }
@@ -338,10 +360,10 @@ TEST_F(Run, AMarriageFileWithoutANumberIsLeftAsItWas) {
     putFile("PLAYER.DAT", kOriginal);
     putFile("MARRAGE.DAT", "nobody\r\n");
     EXPECT_EQ(packingRun(), 1);
-    // The size test and the checksum, the journal, the temporary file, the
-    // new player file, the marriage file read, the packed file's checksum:
-    // never written.
-    EXPECT_EQ(faults().calls(Kind::Open), 7u);
+    // The size test, the checksum, the mail check, the journal, the temporary
+    // file, the new player file, the marriage file read, the packed file's
+    // checksum: never written.
+    EXPECT_EQ(faults().calls(Kind::Open), 8u);
     EXPECT_EQ(snapshot(), (Snapshot{{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "nobody\r\n"}}));
     EXPECT_EQ(currentPage(), before);
 }

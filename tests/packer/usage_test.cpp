@@ -50,7 +50,7 @@ TEST(Usage, TheHelpTellsTheExitCodesAndSettings) {
     const char* arguments[] = {"dvpack", "--help"};
     const std::string help = *requestedInformation(2, arguments);
     for (const char* word : {"PLAYER.DAT", "MAILn.DAT", "MARRAGE.DAT", "current directory", "  1 ", "  5 ", "  10 ",
-                             "  11 ", "  20 ", "  40 ", "  50 ", "  100 ", "TMP", "DVPACK_CLOCK", "DVPACK_DISPLAY"}) {
+                             "  11 ", "  13 ", "  20 ", "  40 ", "  50 ", "  100 ", "TMP", "DVPACK_CLOCK", "DVPACK_DISPLAY"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
     const char* version[] = {"dvpack", "--version"};

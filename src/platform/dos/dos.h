@@ -10,6 +10,7 @@
 #include "platform/dos/error.h"
 #include "platform/dos/faults.h"
 #include "platform/dos/file.h"
+#include "platform/dos/folder.h"
 #include "platform/dos/listing.h"
 #include "platform/dos/naming.h"
 #include "platform/dos/query.h"

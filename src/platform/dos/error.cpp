@@ -32,7 +32,13 @@ std::string describe(const Error& error) {
         text += error.target;
     }
     text += ": ";
-    text += error.ambiguous() ? "another file's name differs from it only in case" : std::strerror(error.err);
+    if (error.ambiguous()) {
+        text += "another file's name differs from it only in case";
+    } else if (error.err == kNotAFile) {
+        text += "not a regular file (a pipe, a socket or a device)";
+    } else {
+        text += std::strerror(error.err);
+    }
     return text;
 }
 

@@ -13,6 +13,10 @@ enum class Op { Open, Read, Write, Flush, Sync, Close, Seek, Rename, Replace, De
 // unique" errno, which nothing else here produces).
 inline constexpr int kAmbiguous = ENOTUNIQ;
 
+// Something that is no regular file, directory or link: a FIFO, a socket, a
+// device (an errno nothing else here produces).
+inline constexpr int kNotAFile = EMEDIUMTYPE;
+
 struct Error {
     Op op = Op::Open;
     int err = 0;          // errno, or kAmbiguous

@@ -89,9 +89,11 @@ private:
 };
 
 // Opens a DOS path. An existing file is found whatever its case, and written
-// under the spelling found; a new one is made as spelt. Fails for a name
-// that is ambiguous (kAmbiguous), for a directory (EISDIR), and for writing
-// a read-only file (EACCES). A symbolic link is followed.
+// under the spelling found; a new one is made as spelt, and only if no file
+// of that name appeared meanwhile (EEXIST). Fails for a name that is
+// ambiguous (kAmbiguous), for a directory (EISDIR), a symbolic link (ELOOP),
+// anything else that is no regular file (kNotAFile), and for writing a
+// read-only file (EACCES). Never waits, not even for a FIFO.
 Result<File> openFile(std::string_view path, OpenMode mode);
 
 }  // namespace dos

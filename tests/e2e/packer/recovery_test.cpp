@@ -38,6 +38,14 @@ std::vector<std::string> failing(const std::string& call, const std::string& whe
     return traced(call, call + ":error=EIO:when=" + when);
 }
 
+// The renames: the player file aside, the old MAIL2.DAT held, the old
+// MAIL4.DAT held. Cut off at the third, the first move is done and the
+// second copied, with no commit yet.
+const std::vector<std::string> kBetweenTheMoves = killedAt("renameat2", 3);
+// The unlink calls: the temporary file, the journal. Cut off at the first,
+// the run is committed, its marriage saved and its held files gone.
+const std::vector<std::string> kAfterTheCommit = killedAt("unlink", 1);
+
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The error line on row 11, where a run shows it once its window opened.
@@ -61,12 +69,13 @@ public:
 };
 
 // Players and letters somewhere README names: the player file or the
-// temporary file whole, each letter under its player's old or new number.
+// temporary file whole, each letter under its player's old or new number,
+// or set aside or held in "DVPACK.OLD".
 void expectNothingLost(Snapshot after, const std::string& what) {
     EXPECT_TRUE(after["PLAYER.DAT"] == kOriginal || after["PLAYER.DAT"] == kPacked || after["RCTP0.$$$"] == kOriginal)
         << what;
-    EXPECT_TRUE(after["MAIL2.DAT"] == "two\r\n" || after["MAIL1.DAT"] == "two\r\n") << what;
-    EXPECT_TRUE(after["MAIL4.DAT"] == "four\r\n" || after["MAIL2.DAT"] == "four\r\n") << what;
+    EXPECT_TRUE(letterKept(after, {"two\r\n"}, {"MAIL2.DAT", "MAIL1.DAT"})) << what;
+    EXPECT_TRUE(letterKept(after, {"four\r\n"}, {"MAIL4.DAT", "MAIL2.DAT"})) << what;
     EXPECT_TRUE(after["MARRAGE.DAT"] == "4" || after["MARRAGE.DAT"] == "2\r\n") << what;
 }
 
@@ -118,6 +127,7 @@ TEST(DvpackRecovery, EachCallFailingOnce) {
             if (contains(line, "#-130")) continue;
             again.erase("RCTP0.$$$");
             again.erase("RCTP1.$$$");
+            withoutHeldLeftovers(again);
             EXPECT_EQ(again, kAfter) << what << "\n" << first.err;
         }
     }
@@ -127,8 +137,8 @@ TEST(DvpackRecovery, EachCallFailingOnce) {
 // the game then writes the marriage file, and the next run keeps its number.
 TEST(DvpackRecovery, AStaleJournalNeverOverwritesANewerMarriage) {
     const GameDir game;
-    // The unlinks: the old MAIL2.DAT, the old MAIL4.DAT, the temporary file, the journal.
-    const Outcome first = game.run(failing("unlink", "4"));
+    // The unlink calls: the temporary file, the journal (held files go relative to their folder).
+    const Outcome first = game.run(failing("unlink", "2"));
     EXPECT_EQ(first.exitCode, 1);
     EXPECT_TRUE(present(game.path("DVPACK.JNL")));
     EXPECT_TRUE(contains(first.err, "the next run tidies it up")) << first.err;
@@ -174,8 +184,7 @@ TEST(DvpackRecovery, ACopiedDirectoryRecoversOnItsOwn) {
         const std::vector<std::string> env = c.absoluteTmp ? std::vector<std::string>{"TMP=" + tmp.path()}
                                                            : std::vector<std::string>{};
         const GameDir source;
-        // The second unlink is the old MAIL4.DAT's: the first move is done, the second copied.
-        EXPECT_EQ(source.run(killedAt("unlink", 2), env).exitCode, 128 + SIGKILL) << c.what;
+        EXPECT_EQ(source.run(kBetweenTheMoves, env).exitCode, 128 + SIGKILL) << c.what;
         const TempDir copies;
         const std::string copy = copies.path() + "/game";
         ASSERT_EQ(std::system(("cp -a " + source.path() + " " + copy).c_str()), 0);
@@ -198,18 +207,38 @@ TEST(DvpackRecovery, ACopiedDirectoryRecoversOnItsOwn) {
     }
 }
 
-// The game may delete a letter while a run is cut off: the undo goes on.
+// The game may delete a letter while a run is cut off: the undo goes on,
+// putting back what it held, and tells of a letter that is gone altogether.
 TEST(DvpackRecovery, AMissingMailFileDoesNotBlockTheRecovery) {
-    const GameDir game;
-    EXPECT_EQ(game.run(killedAt("unlink", 2)).exitCode, 128 + SIGKILL);
-    ASSERT_EQ(::unlink(game.path("MAIL1.DAT").c_str()), 0);
-    const Outcome next = game.run();
-    EXPECT_EQ(next.exitCode, 1) << next.err;
-    EXPECT_TRUE(contains(next.err, "dvpack: the mail of old slot 2 is gone: neither MAIL2.DAT nor MAIL1.DAT exists\n"))
-        << next.err;
-    Snapshot expected = kAfter;
-    expected.erase("MAIL1.DAT");
-    EXPECT_EQ(game.files(), expected);
+    struct Case {
+        const char* what;
+        bool heldCopyToo;
+        Snapshot after;
+        std::string told;
+    };
+    Snapshot withoutTwo = kAfter;
+    withoutTwo.erase("MAIL1.DAT");
+    const Case cases[] = {
+        {"the moved letter", false, kAfter, ""},
+        {"the moved letter and the one held", true, withoutTwo,
+         "dvpack: the mail of old slot 2 is gone: neither MAIL2.DAT nor MAIL1.DAT exists\n"},
+    };
+    for (const Case& c : cases) {
+        const GameDir game;
+        EXPECT_EQ(game.run(kBetweenTheMoves).exitCode, 128 + SIGKILL) << c.what;
+        ASSERT_EQ(::unlink(game.path("MAIL1.DAT").c_str()), 0) << c.what;
+        if (c.heldCopyToo) {
+            for (const auto& [path, content] : game.files()) {
+                if (path.find("/HELD/MAIL2.DAT") != std::string::npos) {
+                    ASSERT_EQ(::unlink(game.path(path).c_str()), 0);
+                }
+            }
+        }
+        const Outcome next = game.run();
+        EXPECT_EQ(next.exitCode, 1) << c.what << "\n" << next.err;
+        EXPECT_TRUE(contains(next.err, c.told)) << c.what << "\n" << next.err;
+        EXPECT_EQ(game.files(), c.after) << c.what;
+    }
 }
 
 // One case for each way the disk can stand when a journal is found.
@@ -232,12 +261,12 @@ TEST(DvpackRecovery, WhatTheDiskHoldsDecides) {
         {"no complete first line", {}, [](const GameDir& g) { putFile(g.path("DVPACK.JNL"), "begin v2 1180"); }, 1,
          kAfter, false, ""},
         {"no commit, the original in place", killedAt("renameat2", 1), {}, 1, kAfter, false, "was undone"},
-        {"no commit, the original in the temporary file", killedAt("unlink", 2), {}, 1, kAfter, false, "was undone"},
-        {"committed, the packed file in place", killedAt("unlink", 3), {}, 1, kAfter, false, "was finished"},
-        {"committed, the game has written the player file since", killedAt("unlink", 3),
+        {"no commit, the original in the temporary file", kBetweenTheMoves, {}, 1, kAfter, false, "was undone"},
+        {"committed, the packed file in place", kAfterTheCommit, {}, 1, kAfter, false, "was finished"},
+        {"committed, the game has written the player file since", kAfterTheCommit,
          [](const GameDir& g) { putFile(g.path("PLAYER.DAT"), liveRecord(7)); }, 1, gameWrote, false,
          "the player file has changed since"},
-        {"no commit, the original nowhere", killedAt("unlink", 2),
+        {"no commit, the original nowhere", kBetweenTheMoves,
          [](const GameDir& g) { ASSERT_EQ(::unlink(g.path("RCTP0.$$$").c_str()), 0); }, 30, {}, true,
          "the original player data is neither PLAYER.DAT nor RCTP0.$$$"},
     };
