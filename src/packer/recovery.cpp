@@ -118,7 +118,7 @@ std::optional<int> recoverInterruptedRun() {
     const Decision decision = decide(contents, disk);
     if (decision == Decision::Stop) {
         return unrecoverable(found.name + ": the original player data is neither " + playerName + " nor " +
-                             contents.tempName);
+                             contents.tempName + " (" + whatTheFilesHold(contents, playerName) + ")");
     }
     // The journal says what is on disk before anything more changes.
     dos::Result<Journal> journal = Journal::resume(found.name, contents);

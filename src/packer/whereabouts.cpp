@@ -24,17 +24,38 @@ std::string playersPart(const JournalContents& contents, std::string_view player
     return text;
 }
 
-}  // namespace
-
-std::string whereThingsAre(const JournalContents& contents, std::string_view playerName) {
-    std::string text = playersPart(contents, playerName);
+// Mail a run moved, held or set aside that is not back under its own name.
+std::string mailPart(const JournalContents& contents) {
+    std::string text;
     for (const JournaledMove& move : contents.moves) {
         if (move.state == MoveState::Failed || move.state == MoveState::Undone) continue;
         const std::string newName = mailName(move.newSlot);
         if (exists(mailName(move.oldSlot)) || !exists(newName)) continue;
         text += ", the mail of old slot " + std::to_string(move.oldSlot) + " is in " + newName;
     }
+    for (const FileStep& step : contents.fileSteps) {
+        if (step.kind == StepKind::Folder || exists(step.name) || !exists(step.path)) continue;
+        text += ", " + step.name + " is in " + step.path;
+    }
     return text;
+}
+
+std::string whatIsAt(const std::string& path, const JournalContents& contents) {
+    const dos::Result<dos::Entry> entry = dos::query(path);
+    if (!entry) return path + " can't be looked at (" + dos::describe(entry.error()) + ")";
+    if (!entry->exists()) return path + " is missing";
+    if (holdsOriginal(contents, path)) return path + " holds the original player data";
+    return path + " holds " + std::to_string(entry->size) + " bytes that are not the original player data";
+}
+
+}  // namespace
+
+std::string whereThingsAre(const JournalContents& contents, std::string_view playerName) {
+    return playersPart(contents, playerName) + mailPart(contents);
+}
+
+std::string whatTheFilesHold(const JournalContents& contents, std::string_view playerName) {
+    return whatIsAt(std::string(playerName), contents) + ", " + whatIsAt(contents.tempName, contents);
 }
 
 void tellUnfinished(const std::string& what, const JournalContents& contents, std::string_view playerName,

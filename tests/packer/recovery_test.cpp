@@ -205,9 +205,12 @@ TEST_F(Recovery, AJournalWhoseOriginalIsGoneStopsTheRunWithNothingChanged) {
     EXPECT_EQ(snapshot(), left);
     const std::string line = "\xFE ERROR #-300: Unable to recover interrupted run (DVPACK.JNL)...";
     EXPECT_EQ(page_view::textAt(1, 2, static_cast<int>(line.size())), line);
-    // Both places the original was looked for, the temporary one as the run spelt it.
-    EXPECT_EQ(takenDiagnostics(), "dvpack: DVPACK.JNL: the original player data is neither PLAYER.DAT nor " +
-                                      shared.path() + "\\RCTP0.$$$\n");
+    // Both places the original was looked for, the temporary one as the run
+    // spelt it, and what each holds.
+    const std::string temp = shared.path() + "\\RCTP0.$$$";
+    EXPECT_EQ(takenDiagnostics(), "dvpack: DVPACK.JNL: the original player data is neither PLAYER.DAT nor " + temp +
+                                      " (PLAYER.DAT holds " + std::to_string(left.at("PLAYER.DAT").size()) +
+                                      " bytes that are not the original player data, " + temp + " is missing)\n");
 }
 
 }  // namespace
