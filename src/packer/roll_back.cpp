@@ -13,7 +13,7 @@ bool putBack(Journal& journal, const std::string& playerName) {
     }
     if (const dos::Status removed = journal.remove(); !removed) {
         diagnose(removed.error());
-        diagnose(journal.name() + " stays behind the roll-back; the next run tidies it up");
+        diagnose(journal.name() + " may stay behind the roll-back; the next run tidies it up");
     }
     return true;
 }

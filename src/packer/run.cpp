@@ -287,7 +287,7 @@ void PackingRun::removeJournal() {
     if (keepJournal_) return;
     if (const dos::Status removed = journal_.remove(); !removed) {
         diagnose(removed.error());
-        diagnose(journal_.name() + " stays behind a completed run; the next run tidies it up");
+        diagnose(journal_.name() + " may stay behind a completed run; the next run tidies it up");
     }
 }
 

@@ -28,14 +28,13 @@ std::string playersPart(const JournalContents& contents, std::string_view player
 std::string mailPart(const JournalContents& contents) {
     std::string text;
     for (const JournaledMove& move : contents.moves) {
-        if (move.state == MoveState::Failed || move.state == MoveState::Undone) continue;
         const std::string newName = mailName(move.newSlot);
-        if (exists(mailName(move.oldSlot)) || !exists(newName)) continue;
+        if (move.state != MoveState::Done || !exists(newName)) continue;
         text += ", the mail of old slot " + std::to_string(move.oldSlot) + " is in " + newName;
     }
     for (const FileStep& step : contents.fileSteps) {
-        if (step.kind == StepKind::Folder || exists(step.name) || !exists(step.path)) continue;
-        text += ", " + step.name + " is in " + step.path;
+        if (step.kind == StepKind::Folder || !exists(step.path)) continue;
+        text += ", the old " + step.name + " is in " + step.path;
     }
     return text;
 }

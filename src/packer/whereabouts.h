@@ -8,7 +8,7 @@
 #include "packer/journal.h"
 
 // "the original player data is in RCTP0.$$$, PLAYER.DAT holds the packed
-// players, the mail of old slot 4 is in MAIL2.DAT, MAIL4.DAT is in
+// players, the mail of old slot 4 is in MAIL2.DAT, the old MAIL4.DAT is in
 // DVPACK.OLD/<run>/HELD/MAIL4.DAT", as found on disk.
 std::string whereThingsAre(const JournalContents& contents, std::string_view playerName);
 

@@ -46,6 +46,11 @@ const std::vector<std::string> kBetweenTheMoves = killedAt("renameat2", 3);
 // the run is committed, its marriage saved and its held files gone.
 const std::vector<std::string> kAfterTheCommit = killedAt("unlink", 1);
 
+// The fsync calls of a run up to its commit line's: the journal's first
+// line and directory, three for each folder made and file held, four for
+// each mail move, the new player file and its directory.
+const std::string kCommitSync = "25";
+
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The error line on row 11, where a run shows it once its window opened.
@@ -263,6 +268,13 @@ TEST(DvpackRecovery, WhatTheDiskHoldsDecides) {
         {"no commit, the original in place", killedAt("renameat2", 1), {}, 1, kAfter, false, "was undone"},
         {"no commit, the original in the temporary file", kBetweenTheMoves, {}, 1, kAfter, false, "was undone"},
         {"committed, the packed file in place", kAfterTheCommit, {}, 1, kAfter, false, "was finished"},
+        // The commit line reached the file but its sync failed, and so did the roll-back's.
+        {"committed, the original back", failing("fsync", kCommitSync + "+"),
+         [](const GameDir& g) {
+             EXPECT_EQ(g.files()["PLAYER.DAT"], kOriginal);
+             EXPECT_TRUE(contains(g.files()["DVPACK.JNL"], "\ncommit v2 "));
+         },
+         1, kAfter, false, "was undone"},
         {"committed, the game has written the player file since", kAfterTheCommit,
          [](const GameDir& g) { putFile(g.path("PLAYER.DAT"), liveRecord(7)); }, 1, gameWrote, false,
          "the player file has changed since"},
@@ -273,7 +285,8 @@ TEST(DvpackRecovery, WhatTheDiskHoldsDecides) {
     for (const Case& c : cases) {
         const GameDir game;
         if (!c.cutOff.empty()) {
-            EXPECT_EQ(game.run(c.cutOff).exitCode, 128 + SIGKILL) << c.what;
+            const int cutExit = game.run(c.cutOff).exitCode;
+            EXPECT_TRUE(cutExit == 128 + SIGKILL || cutExit == 100) << c.what << ": " << cutExit;
         }
         if (c.then) c.then(game);
         const Snapshot before = game.files();
