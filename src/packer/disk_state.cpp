@@ -1,5 +1,6 @@
 #include "packer/disk_state.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "packer/leftovers.h"

@@ -19,8 +19,8 @@ inline constexpr const char* kJournalName = "DVPACK.JNL";
 inline constexpr const char* kRewrittenJournalName = "DVPACK.NEW";
 
 // The original "PLAYER.DAT", so it is found after a crash under whichever
-// name it has; a file under the temporary name with another identity is
-// somebody else's.
+// name it has; a file under the temporary name with another identity and
+// another content is somebody else's.
 struct FileIdentity {
     std::uint64_t size = 0;
     std::uint64_t device = 0;

@@ -1,6 +1,9 @@
 #include "packer/undo.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <span>
+#include <string>
 
 #include "packer/diagnostics.h"
 #include "packer/disk_state.h"

@@ -194,6 +194,13 @@ TEST_F(Faults, FailedReadTakesNothing) {
     EXPECT_EQ(*number, 3);
 }
 
+// Release builds drop asserts: a value taken from a failure must still
+// never pass for one.
+TEST(ResultValue, TakenFromAFailureEndsTheProgram) {
+    const dos::Result<int> failed = dos::Error{dos::Op::Read, EIO, "PLAYER.DAT", {}};
+    EXPECT_DEATH((void)failed.value(), "");
+}
+
 TEST_F(Faults, FailureCarriesTheErrnoAsked) {
     faults().failNth(Kind::Rename, 1, dos::Repeat::Once, EXDEV);
     const dos::Status status = dos::renameFile("PLAYER.DAT", "PLTMP\\RCTP0.$$$");
