@@ -33,17 +33,6 @@ bool takenAway(const std::string& newName, const dos::Error& why) {
     return removed || removed.error().err == ENOENT;
 }
 
-// Each spelling of a name found in two or more.
-dos::Result<std::vector<std::string>> twinsOf(const std::string& name) {
-    dos::Result<dos::Listing> listing = dos::listDirectory(kDataDirectory);
-    if (!listing) return listing.error();
-    std::vector<std::string> twins;
-    for (const dos::Listed& entry : listing->entries) {
-        if (dos::sameName(entry.name, name)) twins.push_back(entry.name);
-    }
-    return twins;
-}
-
 void setAside(const std::string& spelling, const std::string& why, RunFolders& folders, Journal& journal,
               MailOutcome& outcome) {
     const dos::Result<std::string> path = folders.setAside(spelling, journal);
@@ -81,6 +70,16 @@ dos::Status movable(const dos::Entry& entry, const std::string& name) {
 }
 
 }  // namespace
+
+dos::Result<std::vector<std::string>> twinsOf(const std::string& name) {
+    dos::Result<dos::Listing> listing = dos::listDirectory(kDataDirectory);
+    if (!listing) return listing.error();
+    std::vector<std::string> twins;
+    for (const dos::Listed& entry : listing->entries) {
+        if (dos::sameName(entry.name, name)) twins.push_back(entry.name);
+    }
+    return twins;
+}
 
 std::string mailName(std::int16_t slot) {
     char name[16];

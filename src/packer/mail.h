@@ -23,6 +23,9 @@ std::string mailName(std::int16_t slot);
 // character at a time. The first read or write that fails ends the copy.
 dos::Status copyTextStream(dos::File& source, dos::File& destination);
 
+// Each spelling of a name that two or more files have, differing in case.
+dos::Result<std::vector<std::string>> twinsOf(const std::string& name);
+
 // What became of one slot's mail.
 struct MailOutcome {
     std::vector<std::string> notes;  // for the operator: each file set aside, and why

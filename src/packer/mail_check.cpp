@@ -1,6 +1,7 @@
 #include "packer/mail_check.h"
 
 #include <cerrno>
+#include <vector>
 
 #include "packer/mail.h"
 #include "packer/player_record.h"
@@ -8,11 +9,29 @@
 
 namespace {
 
-// What keeps the file from leaving its name; nullopt when nothing does.
+std::string cantLeave(const dos::Error& why, const char* because) {
+    return dos::describe(why) + ", so the mail of that slot can't be " + because;
+}
+
+// What keeps the file, or one of its case twins, from leaving its name;
+// nullopt when nothing does.
 std::optional<std::string> stuck(const dos::Result<dos::Entry>& entry, const char* because) {
-    if (!entry) return dos::describe(entry.error()) + ", so the mail of that slot can't be " + because;
-    if (entry->found != dos::Found::Exists || !entry->readOnly) return std::nullopt;
-    return entry->spelling + " is read-only, so it can't be " + because;
+    if (!entry) return cantLeave(entry.error(), because);
+    std::vector<dos::Entry> spellings;
+    if (entry->found == dos::Found::Exists) spellings.push_back(*entry);
+    if (entry->found == dos::Found::Ambiguous) {
+        const dos::Result<std::vector<std::string>> twins = twinsOf(entry->spelling);
+        if (!twins) return cantLeave(twins.error(), because);
+        for (const std::string& twin : *twins) {
+            const dos::Result<dos::Entry> each = dos::queryAsSpelt(twin);
+            if (!each) return cantLeave(each.error(), because);
+            spellings.push_back(*each);
+        }
+    }
+    for (const dos::Entry& spelling : spellings) {
+        if (spelling.readOnly) return spelling.spelling + " is read-only, so it can't be " + because;
+    }
+    return std::nullopt;
 }
 
 // Mail set aside needs a folder of dvpack's own, never a link or a file.

@@ -167,6 +167,55 @@ TEST_F(RollBack, AFailingDiskLosesNothingAndTheNextRunFinishesTheJob) {
     }
 }
 
+// Whose mail each content is, by the slot the player had before the run.
+int ownerOf(const std::string& mail) {
+    const Snapshot before = withDroppedMail(kBefore);
+    for (const int slot : {1, 2, 3, 4}) {
+        if (before.at("MAIL" + std::to_string(slot) + ".DAT") == mail) return slot;
+    }
+    return -1;
+}
+
+// The player file's players, by the slot each had before: the record tells.
+std::vector<int> playersIn(const std::string& bytes) {
+    std::vector<int> players;
+    for (std::size_t at = 0; at + kRecord <= bytes.size(); at += kRecord) {
+        players.push_back(static_cast<unsigned char>(bytes[at + 2]) | static_cast<unsigned char>(bytes[at + 3]) << 8);
+    }
+    return players;
+}
+
+// Every call of each kind failing from some point on, as a dying disk does:
+// once the next run has finished what this one could not, no mail file
+// holds another player's mail.
+TEST_F(RollBack, FromAFailingCallOnNoMailFileHoldsAnotherPlayersMail) {
+    const Kind kinds[] = {Kind::Read, Kind::Write, Kind::Rename, Kind::Replace,
+                          Kind::Delete, Kind::Open, Kind::Close, Kind::Query};
+    const Snapshot before = withDroppedMail(kBefore);
+    for (const Kind kind : kinds) {
+        freshCase(before);
+        (void)packingRun();
+        const std::uint64_t calls = faults().calls(kind);
+        for (std::uint64_t n = 1; n <= calls; ++n) {
+            freshCase(before);
+            faults().failNth(kind, n, dos::Repeat::FromThen);
+            (void)run();
+            // As the program does: an interrupted run is finished or undone first.
+            const int next = packDataDirectory();
+            faults().reset();
+            const std::string what = "from call " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(kind));
+            Snapshot after = snapshot();
+            const std::vector<int> players = playersIn(after["PLAYER.DAT"]);
+            for (const auto& [name, bytes] : after) {
+                if (name.size() != 9 || name.rfind("MAIL", 0) != 0) continue;
+                const auto slot = static_cast<std::size_t>(name[4] - '0');
+                ASSERT_LT(slot, players.size()) << what << ", then " << next << ": " << name << " names nobody";
+                EXPECT_EQ(ownerOf(bytes), players[slot]) << what << ", then " << next << ": " << name;
+            }
+        }
+    }
+}
+
 TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
     struct Case {
         const char* what;

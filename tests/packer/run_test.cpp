@@ -178,6 +178,14 @@ TEST_F(Run, FailuresAfterTheWindowOpenedTakeItOffAndStop) {
          },
          13, errorLine("-130", "Error Reading or Writing Mail File(s)"),
          {{"PLAYER.DAT", kOriginal}, {"MARRAGE.DAT", "4"}, {"MAIL2.DAT", "two"}}},
+        {"one of two case twins read-only",
+         [] {
+             putFile("MAIL2.DAT", "two");
+             putFile("mail2.dat", "twin");
+             makeReadOnly("mail2.dat");
+         },
+         13, errorLine("-130", "Error Reading or Writing Mail File(s)"),
+         {{"PLAYER.DAT", kOriginal}, {"MARRAGE.DAT", "4"}, {"MAIL2.DAT", "two"}, {"mail2.dat", "twin"}}},
         {"a read-only mail file that would have to go",
          [] {
              putFile("MAIL3.DAT", "three");

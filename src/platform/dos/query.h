@@ -37,4 +37,8 @@ struct Entry {
 // component, a drive letter, no permission.
 Result<Entry> query(std::string_view path);
 
+// The same for a name of the current directory exactly as spelt, so each of
+// two case twins can be asked about.
+Result<Entry> queryAsSpelt(std::string_view name);
+
 }  // namespace dos

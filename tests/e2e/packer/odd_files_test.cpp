@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,7 +39,7 @@ std::string lowerCase(std::string name) {
     return name;
 }
 
-enum class Kind { ReadOnly, Directory, Link, Fifo, Twin };
+enum class Kind { ReadOnly, Directory, Link, Fifo, Twin, ReadOnlyTwin };
 
 // Puts an odd file of the kind under name, holding what a plain one would.
 void makeOdd(Kind kind, const std::string& name, const std::string& content) {
@@ -59,6 +60,10 @@ void makeOdd(Kind kind, const std::string& name, const std::string& content) {
     case Kind::Twin:
         putFile(name, content);
         putFile(lowerCase(name), content == kOriginal ? content : "twin " + content);
+        break;
+    case Kind::ReadOnlyTwin:
+        makeOdd(Kind::Twin, name, content);
+        makeReadOnly(lowerCase(name));
         break;
     }
 }
@@ -155,6 +160,7 @@ const char* kindName(Kind kind) {
     case Kind::Link: return "a symbolic link";
     case Kind::Fifo: return "a FIFO";
     case Kind::Twin: return "case twins";
+    case Kind::ReadOnlyTwin: return "case twins, one read-only";
     }
     return "";
 }
@@ -189,13 +195,14 @@ void runCase(const Case& c, bool asNobody) {
 }
 
 const Case kCases[] = {
-    {kDropped, Kind::ReadOnly, 13},   {kDropped, Kind::Directory, 1},  {kDropped, Kind::Link, 1},
-    {kDropped, Kind::Fifo, 1},        {kDropped, Kind::Twin, 1},       {kMoving, Kind::ReadOnly, 13},
-    {kMoving, Kind::Directory, 1},    {kMoving, Kind::Link, 1},        {kMoving, Kind::Fifo, 1},
-    {kMoving, Kind::Twin, 1},         {kPlayers, Kind::ReadOnly, 20},  {kPlayers, Kind::Directory, 10},
-    {kPlayers, Kind::Link, 10},       {kPlayers, Kind::Fifo, 10},      {kPlayers, Kind::Twin, 10},
-    {kMarriage, Kind::ReadOnly, 1},   {kMarriage, Kind::Directory, 1}, {kMarriage, Kind::Link, 1},
-    {kMarriage, Kind::Fifo, 1},       {kMarriage, Kind::Twin, 1},
+    {kDropped, Kind::ReadOnly, 13},      {kDropped, Kind::Directory, 1},     {kDropped, Kind::Link, 1},
+    {kDropped, Kind::Fifo, 1},           {kDropped, Kind::Twin, 1},          {kDropped, Kind::ReadOnlyTwin, 13},
+    {kMoving, Kind::ReadOnly, 13},       {kMoving, Kind::Directory, 1},      {kMoving, Kind::Link, 1},
+    {kMoving, Kind::Fifo, 1},            {kMoving, Kind::Twin, 1},           {kMoving, Kind::ReadOnlyTwin, 13},
+    {kPlayers, Kind::ReadOnly, 20},      {kPlayers, Kind::Directory, 10},    {kPlayers, Kind::Link, 10},
+    {kPlayers, Kind::Fifo, 10},          {kPlayers, Kind::Twin, 10},         {kMarriage, Kind::ReadOnly, 1},
+    {kMarriage, Kind::Directory, 1},     {kMarriage, Kind::Link, 1},         {kMarriage, Kind::Fifo, 1},
+    {kMarriage, Kind::Twin, 1},
 };
 
 TEST(OddFiles, NoPlayerReadsAnothersMailAndNoRunHangs) {
@@ -206,7 +213,7 @@ TEST(OddFiles, NoPlayerReadsAnothersMailAndNoRunHangs) {
 TEST(OddFiles, ReadOnlyFilesAsAnOrdinaryUser) {
     if (::geteuid() != 0) GTEST_SKIP() << "not root: the other cases already run as an ordinary user";
     for (const Case& c : kCases) {
-        if (c.kind == Kind::ReadOnly) runCase(c, true);
+        if (c.kind == Kind::ReadOnly || c.kind == Kind::ReadOnlyTwin) runCase(c, true);
     }
 }
 
