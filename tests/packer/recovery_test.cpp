@@ -4,6 +4,7 @@
 // this one's file layer never sees the directory.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,6 +173,23 @@ TEST_F(Recovery, ARecoveryOnAFailingDiskLosesNothingAndTheNextRunFinishes) {
             }
         }
     }
+}
+
+// With nothing dropped the new player file holds the original's bytes: the
+// temporary file still goes back over it, so the directory is as it was,
+// down to the player file's inode.
+TEST_F(Recovery, ARunThatDroppedNothingIsUndoneToTheVeryFile) {
+    const Snapshot unpacked = {{"PLAYER.DAT", records("LLL")}, {"MAIL1.DAT", "one\r\n"}};
+    freshDirectory(unpacked);
+    struct stat before {};
+    ASSERT_EQ(::stat("PLAYER.DAT", &before), 0);
+    // Writes: the journal's first line, the three records; the fifth is the commit line.
+    EXPECT_EQ(runInChild(cutOffAt(Kind::Write, 5)), kCutOff);
+    EXPECT_EQ(recoverInChild([] {}), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat("PLAYER.DAT", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(snapshot(), unpacked);
 }
 
 // The temporary name reused by a run in another directory while ours was
