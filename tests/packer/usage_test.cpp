@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -119,6 +121,24 @@ TEST(Usage, TheHelpTellsTheFilesAndSettings) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(help.find('@'), std::string::npos) << "no markup code left";
+}
+
+// The manual page is written by hand: a new exit code in the table must
+// reach it too.
+TEST(Usage, TheManualPageListsEveryExitCodeOfTheFailureTable) {
+    std::ifstream page(DVPACK_MAN_PAGE);
+    ASSERT_TRUE(page) << DVPACK_MAN_PAGE;
+    const std::string text{std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
+    const std::size_t start = text.find("\n.SH EXIT STATUS\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::string exitStatus = text.substr(start, text.find("\n.SH ", start + 1) - start);
+    std::set<int> codes{0, 1, kUnknownOptionExitCode};
+    for (const FailureRow& row : failureRows()) {
+        if (row.exitCode != 0) codes.insert(row.exitCode);
+    }
+    for (const int code : codes) {
+        EXPECT_NE(exitStatus.find("\n.TP\n.B " + std::to_string(code) + "\n"), std::string::npos) << code;
+    }
 }
 
 }  // namespace
