@@ -23,6 +23,8 @@ function(dv_install_library name)
   string(REGEX REPLACE "^dv_" "" short ${name})
   set_target_properties(${name} PROPERTIES EXPORT_NAME ${short} OUTPUT_NAME dvconsole_${short})
   target_include_directories(${name} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/dvconsole>)
+  # The headers are C++20: a program using them needs it too.
+  target_compile_features(${name} INTERFACE cxx_std_20)
   install(TARGETS ${name} EXPORT DvConsoleTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT console_dev)
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)

@@ -1,5 +1,6 @@
 #include "packer/usage.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <map>
