@@ -17,7 +17,7 @@
 #include "packer/interruption.h"
 #include "packer/startup.h"
 #include "packer_test.h"
-#include "platform/display/signals.h"
+#include "platform/process/signals.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
 
@@ -48,7 +48,7 @@ int runWithSignalHandling(const std::function<void()>& arm, const std::function<
     const pid_t child = ::fork();
     if (child == 0) {
         faults().reset();
-        display::installSignalHandlers();
+        process::installSignalHandlers();
         arm();
         (void)packDataDirectory();
         if (const int wrong = check(); wrong != 0) ::_exit(wrong);

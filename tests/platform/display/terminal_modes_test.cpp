@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/display/signals.h"
+#include "platform/display/terminal_restore.h"
 
 namespace {
 
