@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "page_model.h"
+#include "platform/display/pacing.h"
 #include "platform/pc/display.h"
 #include "retraces.h"
 #include "status_window.h"
@@ -190,6 +191,76 @@ TEST_F(Animation, ImplodeWithoutSaveUnderBlanksTheAreaBeforeEachFrame) {
     EXPECT_TRUE(samePage(recording.steps[0], withFrame(blanked, {11, 7, 67, 11})));
     EXPECT_TRUE(samePage(recording.steps[26], withFrame(blanked, {37, 7, 41, 11})));
     EXPECT_TRUE(samePage(shown(), blanked));
+}
+
+// What a terminal is sent: the page as it stands whenever the display's pacing
+// finds a flush due, and the retrace it was sent at.
+struct Flush {
+    Page page;
+    std::int64_t retrace;
+};
+
+class FlushRecorder : public pc::Display {
+public:
+    explicit FlushRecorder(std::vector<Flush>& flushes) : flushes_(flushes) {}
+    void present(pc::Moment moment) override {
+        const std::int64_t retrace = pc::machine().timing().latestRetrace();
+        if (pacing_.due(moment, retrace)) flushes_.push_back({shown(), retrace});
+    }
+
+private:
+    std::vector<Flush>& flushes_;
+    display::Pacing pacing_;
+};
+
+class Flushes : public testing::Test {
+protected:
+    void SetUp() override {
+        pc::machine().setDisplayFactory([this](pc::Machine&) { return std::make_unique<FlushRecorder>(flushes); });
+    }
+    void TearDown() override { pc::machine().reset(pc::ClockKind::Virtual); }
+
+    // The flushes from the first that shows `first` on; each next one a
+    // retrace later.
+    std::vector<Flush> from(const Page& first) {
+        std::size_t i = 0;
+        while (i < flushes.size() && !samePage(flushes[i].page, first)) ++i;
+        return {flushes.begin() + static_cast<long>(i), flushes.end()};
+    }
+
+    std::vector<Flush> flushes;
+};
+
+// Each step is drawn right after a retrace and sent at the next one, before
+// the step after it covers it.
+TEST_F(Flushes, EveryStepOfTheStatusWindowsOpeningAndClosingIsItsOwnFlushOneRetraceApart) {
+    const Page before = fillPattern();
+    TextWindow window = status_window::make();
+    window.explode();
+    const std::vector<Flush> opening = from(withFrame(before, explodeFrame(1)));
+    ASSERT_GE(opening.size(), 27u);
+    for (int step = 1; step <= 27; ++step) {
+        const Flush& f = opening[step - 1];
+        EXPECT_TRUE(samePage(f.page, withFrame(before, explodeFrame(step)))) << "opening step " << step;
+        EXPECT_EQ(f.retrace, opening[0].retrace + step - 1) << "opening step " << step;
+    }
+
+    // The program's next look at the retrace sends what the last one drew.
+    TextScreen::waitRetrace();
+    EXPECT_TRUE(samePage(flushes.back().page, status_window::drawnOver(before)));
+    flushes.clear();
+    window.implode();
+    TextScreen::waitRetrace();
+    // The last step is put back by hide before the next retrace comes.
+    const std::vector<Flush> closing = from(withFrame(before, implodeFrame(1)));
+    ASSERT_EQ(closing.size(), 27u);
+    for (int step = 1; step <= 26; ++step) {
+        const Flush& f = closing[step - 1];
+        EXPECT_TRUE(samePage(f.page, withFrame(before, implodeFrame(step)))) << "closing step " << step;
+        EXPECT_EQ(f.retrace, closing[0].retrace + step - 1) << "closing step " << step;
+    }
+    EXPECT_TRUE(samePage(closing[26].page, before)) << "hide's page";
+    EXPECT_EQ(closing[26].retrace, closing[0].retrace + 26);
 }
 
 // The steps of both animations for windows of other shapes. A window too
