@@ -1,4 +1,7 @@
 #include "platform/display/display.h"
+
+#include <unistd.h>
+
 #include "platform/display/fd.h"
 #include "platform/display/headless.h"
 #include "platform/display/terminal.h"
@@ -24,6 +27,10 @@ void install() {
     pc::machine().setDisplayFactory([](pc::Machine& machine) {
         return makeDisplay(chooseKind(currentEnvironment(), currentFacts()), machine);
     });
+}
+
+bool keysCanCome() {
+    return chooseKind(currentEnvironment(), currentFacts()) == Kind::Terminal || isatty(STDIN_FILENO) != 1;
 }
 
 void finish() { pc::machine().finishDisplay(); }
