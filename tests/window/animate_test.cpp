@@ -220,8 +220,7 @@ protected:
     }
     void TearDown() override { pc::machine().reset(pc::ClockKind::Virtual); }
 
-    // The flushes from the first that shows `first` on; each next one a
-    // retrace later.
+    // The flushes from the first that shows `first` on.
     std::vector<Flush> from(const Page& first) {
         std::size_t i = 0;
         while (i < flushes.size() && !samePage(flushes[i].page, first)) ++i;
@@ -231,19 +230,24 @@ protected:
     std::vector<Flush> flushes;
 };
 
+// Flush i shows `pages[i]`, one retrace after flush i - 1.
+void expectOnePerRetrace(const std::vector<Flush>& flushes, const std::vector<Page>& pages, const char* what) {
+    ASSERT_GE(flushes.size(), pages.size()) << what;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_TRUE(samePage(flushes[i].page, pages[i])) << what << " step " << i + 1;
+        EXPECT_EQ(flushes[i].retrace, flushes[0].retrace + static_cast<std::int64_t>(i)) << what << " step " << i + 1;
+    }
+}
+
 // Each step is drawn right after a retrace and sent at the next one, before
 // the step after it covers it.
 TEST_F(Flushes, EveryStepOfTheStatusWindowsOpeningAndClosingIsItsOwnFlushOneRetraceApart) {
     const Page before = fillPattern();
     TextWindow window = status_window::make();
     window.explode();
-    const std::vector<Flush> opening = from(withFrame(before, explodeFrame(1)));
-    ASSERT_GE(opening.size(), 27u);
-    for (int step = 1; step <= 27; ++step) {
-        const Flush& f = opening[step - 1];
-        EXPECT_TRUE(samePage(f.page, withFrame(before, explodeFrame(step)))) << "opening step " << step;
-        EXPECT_EQ(f.retrace, opening[0].retrace + step - 1) << "opening step " << step;
-    }
+    std::vector<Page> opening;
+    for (int step = 1; step <= 27; ++step) opening.push_back(withFrame(before, explodeFrame(step)));
+    expectOnePerRetrace(from(opening[0]), opening, "opening");
 
     // The program's next look at the retrace sends what the last one drew.
     TextScreen::waitRetrace();
@@ -252,15 +256,12 @@ TEST_F(Flushes, EveryStepOfTheStatusWindowsOpeningAndClosingIsItsOwnFlushOneRetr
     window.implode();
     TextScreen::waitRetrace();
     // The last step is put back by hide before the next retrace comes.
-    const std::vector<Flush> closing = from(withFrame(before, implodeFrame(1)));
-    ASSERT_EQ(closing.size(), 27u);
-    for (int step = 1; step <= 26; ++step) {
-        const Flush& f = closing[step - 1];
-        EXPECT_TRUE(samePage(f.page, withFrame(before, implodeFrame(step)))) << "closing step " << step;
-        EXPECT_EQ(f.retrace, closing[0].retrace + step - 1) << "closing step " << step;
-    }
-    EXPECT_TRUE(samePage(closing[26].page, before)) << "hide's page";
-    EXPECT_EQ(closing[26].retrace, closing[0].retrace + 26);
+    std::vector<Page> closing;
+    for (int step = 1; step <= 26; ++step) closing.push_back(withFrame(before, implodeFrame(step)));
+    closing.push_back(before);
+    const std::vector<Flush> sent = from(closing[0]);
+    EXPECT_EQ(sent.size(), 27u);
+    expectOnePerRetrace(sent, closing, "closing");
 }
 
 // The steps of both animations for windows of other shapes. A window too
