@@ -84,4 +84,29 @@ TEST_F(TerminalModesTest, NormalRestoreDisarmsTheEmergencyOne) {
     EXPECT_EQ(sent(), "");
 }
 
+// After a stop the modes go on again in the order they were entered.
+TEST_F(TerminalModesTest, ResumeSendsEveryModeAgainUntilRestored) {
+    display::TerminalModes modes(tty());
+    modes.enter("A", "a");
+    modes.enter("B", "b");
+    modes.remember("c");
+    sent();
+    EXPECT_TRUE(modes.resume());
+    EXPECT_EQ(sent(), "AB");
+    modes.restore();
+    EXPECT_EQ(sent(), "cba");
+    EXPECT_FALSE(modes.resume());
+    EXPECT_EQ(sent(), "");
+}
+
+TEST_F(TerminalModesTest, AHungUpTerminalIsNotWrittenInAnEmergency) {
+    display::TerminalModes modes(tty());
+    modes.enter("A", "a");
+    sent();
+    display::forgetTerminal();
+    display::emergencyRestore();
+    EXPECT_EQ(sent(), "");
+    modes.abandon();
+}
+
 }  // namespace
