@@ -115,22 +115,22 @@ void Writer::appendCells(std::string& out, const Picture& picture, TerminalSize 
     glyphs.end(out);
 }
 
-// A terminal that can't hide its cursor keeps it as it is.
+// A terminal that can't hide its cursor is never told to: its cursor goes
+// to where the PC's is shown, and stays where it was while the PC's is hidden.
 void Writer::appendCursor(std::string& out, const Picture& picture, TerminalSize size) {
-    if (!caps_.cursorVisibility) return;
     CursorShape shape = cursorShape(picture.cursorStart, picture.cursorEnd);
     const int rows = std::min(pc::kRows, size.rows);
     const int columns = std::min(pc::kColumns, size.columns);
     if (picture.cursor.row >= rows || picture.cursor.column >= columns) shape = CursorShape::Hidden;
     if (shape == CursorShape::Hidden) {
-        if (!cursorKnown_ || cursorVisible_) out += kCursorHide;
+        if ((!cursorKnown_ || cursorVisible_) && caps_.cursorVisibility) out += kCursorHide;
         cursorKnown_ = true;
         cursorVisible_ = false;
         return;
     }
     moveTo(out, picture.cursor.row, picture.cursor.column);
     if (shapeSent_ != shape && caps_.cursorShapes) out += cursorShapeSequence(shape, caps_);
-    if (!cursorKnown_ || !cursorVisible_) out += kCursorShow;
+    if ((!cursorKnown_ || !cursorVisible_) && caps_.cursorVisibility) out += kCursorShow;
     shapeSent_ = shape;
     cursorKnown_ = true;
     cursorVisible_ = true;

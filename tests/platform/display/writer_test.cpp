@@ -139,6 +139,27 @@ TEST_F(WriterTest, CursorFollowsTheBiosPositionAndShape) {
     }
 }
 
+// What a terminfo entry says is missing is never sent.
+TEST_F(WriterTest, NoCursorShapesOrVisibilityWhereTheTerminalHasNone) {
+    display::Capabilities caps;
+    caps.cursorShapes = false;
+    display::Writer shapeless = painted(caps);
+    picture.cursorStart = 0;
+    EXPECT_EQ(flush(shapeless), "");
+    picture.cursorStart = 3;
+    picture.cursorEnd = 0;
+    EXPECT_EQ(flush(shapeless), "\x1b[?25l");
+
+    caps.cursorVisibility = false;
+    display::Writer fixed = painted(caps);
+    EXPECT_EQ(sink.writes.back().find("\x1b[?25"), std::string::npos);
+    picture.cursor = {5, 5};
+    EXPECT_EQ(flush(fixed), "") << "a hidden cursor stays where it was";
+    picture.cursorStart = 6;
+    picture.cursorEnd = 7;
+    EXPECT_EQ(flush(fixed), "\x1b[6;6H") << "a shown one goes to its cell, never shown or hidden";
+}
+
 TEST_F(WriterTest, LinuxConsoleCursorShapes) {
     display::Capabilities caps;
     caps.linuxConsole = true;
