@@ -6,7 +6,8 @@ set -euo pipefail
 
 dvtour=$1
 work=$(mktemp -d)
-sock="dvtour-test-$$-$RANDOM"
+sockBase="dvtour-test-$$-$RANDOM"
+sock=$sockBase
 cleanUp() {
     tmux -L "$sock" kill-server 2>/dev/null || true
     rm -rf "$work"
@@ -21,13 +22,21 @@ fail() {
     exit 1
 }
 
+# A server of its own for each start: one that is still shutting down can
+# make a new one on its socket exit at once.
+newServer() {
+    tmux -L "$sock" kill-server 2>/dev/null || true
+    starts=$((${starts:-0} + 1))
+    sock="$sockBase-$starts"
+}
+
 # start CLOCK [VAR=VALUE...]: a fresh 80 x 25 session (COLUMNS x LINES when
 # given) running the tour with those settings (TERM too, which tmux sets for
 # its panes); its exit status lands in $work/status, its pid in $work/pid.
 start() {
     local clock=$1
     shift
-    tmux -L "$sock" kill-server 2>/dev/null || true
+    newServer
     rm -f "$work/status" "$work/pid"
     printf 'env %s sh -c '"'"'echo $$ > "%s/pid"; exec "%s"'"'"'\necho $? > "%s/status"\nexec sleep 60\n' \
         "$*" "$work" "$dvtour" "$work" > "$work/run.sh"
@@ -180,7 +189,7 @@ endTour
 # tour on in the background without stopping it again; fg takes the terminal
 # again, raw, and redraws the page.
 startUnderJobControl() {
-    tmux -L "$sock" kill-server 2>/dev/null || true
+    newServer
     rm -f "$work"/{status,pid,stopped,bg,fg,backgrounded}
     cat > "$work/run.sh" <<SCRIPT
 set -m

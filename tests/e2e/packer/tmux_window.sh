@@ -21,8 +21,11 @@ makeGame() {
     printf '2\r\n' > "$game/MARRAGE.DAT"
 }
 
+# A server of its own for each run: one that is still shutting down can make
+# a new one on its socket exit at once.
 startDvpack() {
     tmux -L "$sock" kill-server 2>/dev/null || true
+    sock="$sock-again"
     rm -f "$work/status" "$work/dvpack.pid"
     makeGame
     # dvpack takes over the inner shell, so the pid is its own.
