@@ -9,7 +9,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 source scripts/lib/install.sh
-installMissing cmake ninja-build g++
+installMissing cmake ninja-build g++ libtinfo-dev
 
 cmake -S . -B build-demo -G Ninja -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVPACK_BENCH=OFF \
     -DBUILD_TESTING=OFF \
