@@ -19,11 +19,12 @@ cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWith
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-# Sanitizer build: clang, address and undefined behaviour. Tests that install
-# their own signal handlers, inject system-call faults or install the build are
-# labelled nosan.
+# Sanitizer build: clang, address and undefined behaviour, with the fuzz
+# targets run from a fixed seed for a fixed number of executions. Tests that
+# install their own signal handlers, inject system-call faults or install the
+# build are labelled nosan.
 cmake -S . -B build-san -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-      -DDVPACK_SANITIZE=ON -DDVPACK_BENCH=OFF -DBUILD_TESTING=ON
+      -DDVPACK_SANITIZE=ON -DDVPACK_BENCH=OFF -DBUILD_TESTING=ON -DDVPACK_FUZZ=ON
 cmake --build build-san -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-san --output-on-failure -j "$jobs" -LE nosan

@@ -15,7 +15,6 @@
 #include "packer/run.h"
 #include "packer_test.h"
 #include "platform/dos/dos.h"
-#include "platform/pc/machine.h"
 
 namespace {
 
@@ -42,8 +41,7 @@ protected:
     void freshCase() {
         freshDirectory(kBefore);
         faults().reset();
-        pc::machine().reset(pc::ClockKind::Virtual);
-        g_screen.gotoXY(1, 1);
+        resetConsole();
     }
 
     int run() {
