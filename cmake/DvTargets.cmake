@@ -1,12 +1,34 @@
 # One library target per source folder, and one test executable per test folder.
 
-# dv_library(NAME SOURCES ... [DEPS ...]): a static library whose public headers
-# are included as "folder/header.h" from src/.
+include(GNUInstallDirs)
+
+# dv_library(NAME [INTERNAL] SOURCES ... [DEPS ...]): a static library whose
+# public headers are included as "folder/header.h" from src/. Every library
+# but the INTERNAL ones (the program's own) is part of the installed console
+# library: its headers under include/dvconsole/folder/, the target as
+# DvConsole::NAME without its dv_ prefix.
 function(dv_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "INTERNAL" "" "SOURCES;DEPS")
   add_library(${name} STATIC ${arg_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>)
   target_link_libraries(${name} PUBLIC ${arg_DEPS})
+  if(NOT arg_INTERNAL)
+    dv_install_library(${name})
+  endif()
+endfunction()
+
+# The library's archive as libdvconsole_<short name>.a, its headers, and its
+# target in the export set of the DvConsole package.
+function(dv_install_library name)
+  string(REGEX REPLACE "^dv_" "" short ${name})
+  set_target_properties(${name} PROPERTIES EXPORT_NAME ${short} OUTPUT_NAME dvconsole_${short})
+  target_include_directories(${name} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/dvconsole>)
+  # The headers are C++20: a program using them needs it too.
+  target_compile_features(${name} INTERFACE cxx_std_20)
+  install(TARGETS ${name} EXPORT DvConsoleTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT console_dev)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/dvconsole/${folder} COMPONENT console_dev)
 endfunction()
 
 # dv_test(NAME SOURCES ... [DEPS ...] [LABELS ...] [MAIN target]): a GoogleTest

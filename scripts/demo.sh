@@ -9,9 +9,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 source scripts/lib/install.sh
-installMissing cmake ninja-build g++ libgtest-dev libgmock-dev
+installMissing cmake ninja-build g++ libtinfo-dev
 
 cmake -S . -B build-demo -G Ninja -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDVPACK_BENCH=OFF \
+    -DBUILD_TESTING=OFF \
     >/dev/null
 cmake --build build-demo --target dvpack
 dvpack="$root/build-demo/src/packer/dvpack"

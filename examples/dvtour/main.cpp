@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 #include "console/screen.h"
 #include "platform/display/display.h"
@@ -46,6 +47,12 @@ void putBack(const Found& found) {
 }  // namespace
 
 int main() {
+    if (!display::keysCanCome()) {
+        std::fputs("dvtour: needs a terminal to run in (TERM set and not dumb, output to the terminal), or keys piped"
+                   " into standard input\n",
+                   stderr);
+        return 2;
+    }
     display::install();
     const Found found = takeStock();
     tour::runMenu();

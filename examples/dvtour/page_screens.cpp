@@ -39,7 +39,7 @@ void writeLine(unsigned& count) {
 // Page p in its own background, with a line telling where its cursor stood.
 void composePage(std::uint8_t p) {
     g_screen.selectWritePage(p, 0);
-    openScreen("page flipping", {{"1-4", "show that page"}, {"Space", "the next"}, {"Esc", "back to the menu"}});
+    openScreen("page flipping", {{"0-3", "show that page"}, {"Space", "the next"}, {"Esc", "back to the menu"}});
     g_screen.setAttr(kPageAttrs[p]);
     g_screen.fillRect(0, 2, 80, 23, ' ');
     g_screen.gotoXY(30, 8);
@@ -77,8 +77,8 @@ void pageFlipScreen() {
     for (;;) {
         const std::uint16_t key = TextScreen::readKey();
         if (key == keys::kEscape) break;
-        if (key >= '1' && key < '1' + kVideoPages) {
-            shown = static_cast<std::uint8_t>(key - '1');
+        if (key >= '0' && key < '0' + kVideoPages) {
+            shown = static_cast<std::uint8_t>(key - '0');
         } else if (key == ' ') {
             shown = static_cast<std::uint8_t>((shown + 1) % kVideoPages);
         } else {

@@ -17,13 +17,20 @@ constexpr const char* kColourNames[16] = {
 };
 constexpr std::int16_t kTicksPerStep = 1;
 
-// Colour c on row 5 + c: a bar of it and its name.
+constexpr int kBarCells = 20;
+
+// Colour c on row 5 + c: a bar of it and its name. Black ends set each bar
+// off from the blue body, blue itself included.
 void drawColourBars() {
     for (std::uint8_t c = 0; c < 16; ++c) {
         const auto row = static_cast<std::uint8_t>(5 + c);
         g_screen.gotoXY(6, row);
-        g_screen.setAttr(static_cast<std::uint8_t>(0x10 | c));
-        for (int i = 0; i < 20; ++i) g_screen.putCell(0xDB);
+        g_screen.setAttr(0x00);
+        g_screen.putCell(' ');
+        g_screen.setAttr(c);
+        for (int i = 2; i < kBarCells; ++i) g_screen.putCell(0xDB);
+        g_screen.setAttr(0x00);
+        g_screen.putCell(' ');
         g_screen.setAttr(kBodyAttr);
         g_screen.printMarkup("  %2u  %s", c, kColourNames[c]);
     }
@@ -55,7 +62,7 @@ void showBlinkSetting() {
 
 void fadeScreen() {
     openScreen("fade to black and back", {{"F", "fade out and back"}, {"Esc", "back to the menu"}});
-    sayAt(3, "Colours 1 to 15 step down to black one level per retrace, then back, one per tick.");
+    sayAt(3, "Colours 1 to 15 fade to black one level per retrace, then back one per tick.");
     drawColourBars();
     for (;;) {
         const std::uint16_t key = TextScreen::readKey();

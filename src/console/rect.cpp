@@ -40,9 +40,12 @@ void TextScreen::fillRect(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, 
     for (std::uint16_t y = r.y1; y < r.y2; ++y) fillCells(cellAt(*this, r.x1, y), ch, rowBytesOf(r));
 }
 
+// A rectangle with no column on the page copies nothing, and its buffer may
+// then be an empty one with no address at all: no copy is made from or to it.
 void TextScreen::saveRect(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                           std::uint8_t* buffer) {
     const CellRect r = clipToPage({x1, y1, x2, y2}, columns, rows);
+    if (rowBytesOf(r) == 0) return;
     for (std::uint16_t y = r.y1; y < r.y2; ++y, buffer += rowBytesOf(r)) {
         std::memcpy(buffer, cellAt(*this, r.x1, y), rowBytesOf(r));
     }
@@ -51,6 +54,7 @@ void TextScreen::saveRect(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, 
 void TextScreen::restoreRect(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                              const std::uint8_t* buffer) {
     const CellRect r = clipToPage({x1, y1, x2, y2}, columns, rows);
+    if (rowBytesOf(r) == 0) return;
     for (std::uint16_t y = r.y1; y < r.y2; ++y, buffer += rowBytesOf(r)) {
         std::memcpy(cellAt(*this, r.x1, y), buffer, rowBytesOf(r));
     }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "console/screen.h"
@@ -38,6 +39,27 @@ TextScreen::TextScreen()
       formatBuffer(obtainBlock(kFormatBufferBytes)),
       offscreenPage(obtainBlock(pageBytes)),
       video(pc::farPointer(pc::kTextSegment, 0)) {
+    takeOverCursor();
+}
+
+void TextScreen::restart() {
+    pageCursors = {};
+    cursorFollows = 1;
+    savedCursor = 0;
+    savedAttr = 0;
+    blinkOn = 0;
+    pageCursorsInUse = 1;
+    writePage = 0;
+    shownPage = 0;
+    for (std::uint8_t* block : {regionBuffer.get(), rotateBuffer.get(), offscreenPage.get()}) {
+        std::memset(block, 0, pageBytes);
+    }
+    std::memset(formatBuffer.get(), 0, kFormatBufferBytes);
+    video = pc::farPointer(pc::kTextSegment, 0);
+    takeOverCursor();
+}
+
+void TextScreen::takeOverCursor() {
     CursorInfo info{};
     readHardwareCursor(info);
     gotoXY(info.column, info.row);

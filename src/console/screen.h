@@ -43,6 +43,10 @@ public:
     TextScreen(const TextScreen&) = delete;
     TextScreen& operator=(const TextScreen&) = delete;
 
+    // Back to the state of an object built now, on the machine as it stands,
+    // with cleared blocks: tests and fuzzing start each case from there.
+    void restart();
+
     // Cell output. Writes at a cursor at or past the end of the page write
     // nothing and leave the cursor where it is.
     void putCell(std::uint8_t ch);
@@ -149,9 +153,15 @@ private:
     void scrollWithBlankRow();
     void newLine();
     void stepBack();
+    // Takes over the hardware cursor and the attribute beneath it, as building does.
+    void takeOverCursor();
     // Bytes from p to the end of the video page or object block that holds it; 0 if none does.
     std::uint32_t roomFrom(const std::uint8_t* p) const;
 };
 
 // The program's one screen object, built before main runs.
 extern TextScreen g_screen;
+
+// Puts the emulated machine back to power-on on the virtual clock, without a
+// display, and g_screen to the state it is built in there: for tests and fuzzing.
+void resetConsole();

@@ -1,13 +1,13 @@
 #include "packer/failures.h"
 
-#include <array>
 #include <cstddef>
+#include <iterator>
 
 namespace {
 
 // In the order of Failure. The printed number and the exit code are separate
 // values: batch files test the exit code, people read the number.
-constexpr std::array<FailureRow, 13> kRows{{
+constexpr FailureRow kRows[] = {
     {"Unable to open Player Data File (@07@PLAYER.DAT@0F@) for reading", 10, 10},
     {"Total File Size less then a Record, Nothing to do", 5, 5},
     {"Incorrect Player Data File Size, File Corrupt", -50, 50},
@@ -21,8 +21,11 @@ constexpr std::array<FailureRow, 13> kRows{{
     {"Unable to remove Temp File", 25, 0},
     {"Unable to recover interrupted run (@07@DVPACK.JNL@0F@)", -300, 30},
     {"Error Reading or Writing Mail File(s)", -130, 13},
-}};
+};
+static_assert(std::size(kRows) == static_cast<std::size_t>(Failure::Count), "one row for each failure");
 
 }  // namespace
 
 const FailureRow& failureRow(Failure failure) { return kRows[static_cast<std::size_t>(failure)]; }
+
+std::span<const FailureRow> failureRows() { return kRows; }

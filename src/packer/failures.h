@@ -1,7 +1,9 @@
 #pragma once
 // Every failure the run can meet, with its error line and exit code.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 enum class Failure {
     CannotOpenPlayerFile,     // stops: before the window opens
@@ -17,6 +19,7 @@ enum class Failure {
     CannotRemoveTempFile,
     CannotRecover,            // stops: an interrupted run found at start can be neither finished nor undone
     UnmovableMail,            // stops: before the player file moves, a mail file that would have to leave can't
+    Count,                    // stays last: the number of failures, which the table's rows must match
 };
 
 struct FailureRow {
@@ -26,3 +29,6 @@ struct FailureRow {
 };
 
 const FailureRow& failureRow(Failure failure);
+
+// Every row, in the order of Failure.
+std::span<const FailureRow> failureRows();

@@ -1,13 +1,13 @@
 #include "packer/interruption.h"
 
-#include "platform/display/signals.h"
+#include "platform/process/signals.h"
 
-void holdTerminationSignals() { display::enterCriticalPart(); }
+void holdTerminationSignals() { process::enterCriticalPart(); }
 
-bool stopRequested() { return display::deferredSignal() != 0; }
+bool stopRequested() { return process::deferredSignal() != 0; }
 
 void releaseTerminationSignals() {
-    if (!stopRequested()) display::leaveCriticalPart();
+    if (!stopRequested()) process::leaveCriticalPart();
 }
 
-void endByHeldSignal() { display::leaveCriticalPart(); }
+void endByHeldSignal() { process::leaveCriticalPart(); }

@@ -1,6 +1,7 @@
 #pragma once
-// SIGTERM, SIGINT and SIGQUIT while the run changes the data directory: held
-// until it can stop at a safe point, never cutting a step half-way.
+// SIGTERM, SIGINT, SIGQUIT, and SIGHUP while no terminal display was shown,
+// while the run changes the data directory: held until it can stop at a safe
+// point, never cutting a step half-way.
 
 // From here on a termination signal is held.
 void holdTerminationSignals();

@@ -57,17 +57,19 @@ std::optional<std::string> unescaped(std::string_view word) {
 
 }  // namespace
 
+// A blank between every two words, so an empty word, even the first, keeps its place.
 std::string journalLine(const std::vector<std::string>& words) {
     std::string text;
-    for (const std::string& word : words) {
-        if (!text.empty()) text += ' ';
-        text += escaped(word);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += ' ';
+        text += escaped(words[i]);
     }
     return text + ' ' + checksumOf(text) + '\n';
 }
 
+// The words' text may be empty: a line of one empty word is a blank and the checksum.
 std::optional<std::vector<std::string>> journalWords(std::string_view line) {
-    if (line.size() < kChecksumDigits + 2 || line[line.size() - kChecksumDigits - 1] != ' ') return std::nullopt;
+    if (line.size() < kChecksumDigits + 1 || line[line.size() - kChecksumDigits - 1] != ' ') return std::nullopt;
     const std::string_view text = line.substr(0, line.size() - kChecksumDigits - 1);
     if (line.substr(text.size() + 1) != checksumOf(text)) return std::nullopt;
     std::vector<std::string> words;

@@ -1,8 +1,6 @@
 // dvpack: packs the player file of the game's data directory in the current directory.
 
 #include <cstdio>
-#include <optional>
-#include <string>
 
 #include "packer/diagnostics.h"
 #include "packer/interruption.h"
@@ -11,10 +9,15 @@
 #include "platform/display/display.h"
 
 int main(int argc, char** argv) {
-    // Answered before the display starts or any file is touched.
-    if (const std::optional<std::string> text = requestedInformation(argc, argv)) {
-        std::fputs(text->c_str(), stdout);
+    // Answered, or refused, before the display starts or any file is touched.
+    const Request request = readArguments(argc, argv);
+    if (request.kind == Request::Kind::Answer) {
+        std::fputs(request.text.c_str(), stdout);
         return 0;
+    }
+    if (request.kind == Request::Kind::Refuse) {
+        tellNow(request.text);
+        return kUnknownOptionExitCode;
     }
     display::install();
     const int exitCode = packDataDirectory();

@@ -1,10 +1,18 @@
 #include "packer/usage.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <map>
 #include <string_view>
+#include <vector>
+
+#include "console/markup.h"
+#include "packer/failures.h"
 
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* kIntroduction =
     "Usage: dvpack [-h | --help | --version]\n"
     "\n"
     "Packs the game's player file in the current directory: the live records of\n"
@@ -12,33 +20,87 @@ constexpr const char* kHelp =
     "deleted players are dropped. Each moved player's mail file MAILn.DAT is\n"
     "renamed to the player's new slot number, the mail of dropped slots is\n"
     "deleted, and the slot number in MARRAGE.DAT is updated. Run it in the game's\n"
-    "directory; other arguments are ignored.\n"
+    "directory; arguments that don't begin with \"-\" are ignored.\n"
     "\n"
-    "Exit codes:\n"
-    "  1    packed (also after the errors 0025, -130 and 0200 on the screen; mail\n"
-    "       that couldn't go to its player's new number is in DVPACK.OLD)\n"
-    "  5    PLAYER.DAT is smaller than one record: nothing to do\n"
-    "  10   PLAYER.DAT can't be opened\n"
-    "  11   no free name for the temporary player file\n"
-    "  13   a mail file that would have to move or go is read-only: nothing changed\n"
-    "  20   PLAYER.DAT can't be moved aside, or the new one can't be made\n"
-    "  40   the temporary player file can't be opened\n"
-    "  50   PLAYER.DAT isn't whole records, or holds more than 32768\n"
-    "  100  a record can't be read or written\n"
+    "Options:\n"
+    "  -h, --help  this text\n"
+    "  --version   the program's version\n"
+    "Any other argument beginning with \"-\" ends dvpack before it touches anything.\n"
+    "\n";
+
+constexpr const char* kEnvironment =
     "\n"
     "Environment:\n"
     "  TMP             directory for the temporary player file, tried before\n"
     "                  PLTMP and the current directory\n"
     "  DVPACK_CLOCK    real (default) or virtual: virtual time ends every wait at once\n"
-    "  DVPACK_DISPLAY  dump: an exact dump of the screen at exit, for tests\n";
+    "  DVPACK_DISPLAY  dump: an exact dump of the screen at exit, for tests\n"
+    "\n"
+    "The manual page dvpack(1) says what stays on disk after each error.\n";
+
+// The error line's text as the screen shows it, without its colour codes.
+std::string plainText(const char* text) {
+    std::string plain;
+    const auto* at = reinterpret_cast<const std::uint8_t*>(text);
+    while (*at != 0) {
+        if (markup::attributeCodeAt(at)) {
+            at += markup::kAttributeCodeBytes;
+        } else if (markup::colourCodeAt(at)) {
+            at += markup::kColourCodeBytes;
+        } else {
+            plain += static_cast<char>(*at++);
+        }
+    }
+    return plain;
+}
+
+// The error number as the screen prints it.
+std::string printed(std::int16_t number) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04d", number);
+    return digits;
+}
+
+std::string exitCodeLine(int exitCode, const std::string& meaning) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%-4d", exitCode);
+    return "  " + std::string(code) + " " + meaning + "\n";
+}
+
+// "1" lists the errors the run goes on after; each stopping exit code its
+// errors, one a line, in the table's order.
+std::string exitCodes() {
+    std::string goesOn;
+    std::map<int, std::vector<std::string>> stops;
+    for (const FailureRow& row : failureRows()) {
+        if (row.exitCode == 0) {
+            goesOn += (goesOn.empty() ? "" : ", ") + printed(row.number);
+        } else {
+            stops[row.exitCode].push_back("error " + printed(row.number) + ": " + plainText(row.message));
+        }
+    }
+    std::string text = "Exit codes:\n";
+    text += exitCodeLine(0, "--help or --version");
+    text += exitCodeLine(1, "packed (also after the errors " + goesOn + " on the screen)");
+    text += exitCodeLine(kUnknownOptionExitCode, "an unknown option: nothing was touched");
+    for (const auto& [exitCode, errors] : stops) {
+        text += exitCodeLine(exitCode, errors.front());
+        for (std::size_t i = 1; i < errors.size(); ++i) text += "       " + errors[i] + "\n";
+    }
+    return text;
+}
 
 }  // namespace
 
-std::optional<std::string> requestedInformation(int argc, const char* const* argv) {
+std::string helpText() { return kIntroduction + exitCodes() + kEnvironment; }
+
+Request readArguments(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "-h" || argument == "--help") return std::string(kHelp);
-        if (argument == "--version") return std::string("dvpack ") + DVPACK_VERSION + "\n";
+        if (!argument.starts_with('-')) continue;
+        if (argument == "-h" || argument == "--help") return {Request::Kind::Answer, helpText()};
+        if (argument == "--version") return {Request::Kind::Answer, std::string("dvpack ") + DVPACK_VERSION + "\n"};
+        return {Request::Kind::Refuse, "unknown option " + std::string(argument) + "; dvpack --help lists the options"};
     }
-    return std::nullopt;
+    return {};
 }

@@ -1,10 +1,24 @@
 #pragma once
-// What the program says of itself when asked, instead of packing.
+// What the command line asks of the program: to pack, to say what it is, or
+// nothing it knows, which it refuses before touching anything.
 
-#include <optional>
 #include <string>
 
-// The text for -h, --help or --version, the first of them among the
-// arguments; nullopt when none of them is there: every other argument is
-// ignored.
-std::optional<std::string> requestedInformation(int argc, const char* const* argv);
+// A mistyped option must not pack for real; batch files see this code.
+inline constexpr int kUnknownOptionExitCode = 2;
+
+struct Request {
+    enum class Kind { Pack, Answer, Refuse };
+    Kind kind = Kind::Pack;
+    // Answer: the text for standard output; Refuse: the line for standard
+    // error, without the program's name.
+    std::string text;
+};
+
+// The first of the arguments that begins with "-" decides: -h and --help
+// answer with the help, --version with the version, any other refuses.
+// Arguments that don't begin with "-" are ignored.
+Request readArguments(int argc, const char* const* argv);
+
+// The help, its exit codes taken from the failure table.
+std::string helpText();

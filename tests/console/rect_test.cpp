@@ -188,4 +188,19 @@ TEST(SaveRect, EmptyRectanglesCopyNothing) {
     EXPECT_EQ(videoMemory(), before);
 }
 
+// A rectangle with no column on the page copies nothing, so its buffer may be
+// an empty one with no address. The last case is the fuzzer's.
+TEST(SaveRect, NothingOnThePageNeedsNoBuffer) {
+    markCells();
+    TextScreen screen;
+    const std::vector<std::uint8_t> before = videoMemory();
+    for (const CellRect r : {CellRect{85, 5, 90, 9}, CellRect{80, 0, 81, 25}, CellRect{90, 3, 20, 9},
+                             CellRect{256, 0, 65280, 221}}) {
+        std::vector<std::uint8_t> none;
+        screen.saveRect(r.x1, r.y1, r.x2, r.y2, none.data());
+        screen.restoreRect(r.x1, r.y1, r.x2, r.y2, none.data());
+    }
+    EXPECT_EQ(videoMemory(), before);
+}
+
 }  // namespace

@@ -54,6 +54,68 @@ TEST(TextScreenConstruction, AHardwareCursorBelowThePageGivesLightGreyOnBlack) {
     EXPECT_EQ(screen.attr, 0x07);
 }
 
+// Every field a test or a fuzz case may have changed, and the blocks' bytes.
+TEST(TextScreenRestart, PutsBackWhatBuildingGivesOnTheMachineAsItStands) {
+    TextScreen screen;
+    screen.video = screen.offscreenPage.get();
+    screen.writePage = 4;
+    screen.pageCursorsInUse = 0;
+    screen.cursorFollows = 0;
+    screen.cursor = 3998;
+    screen.attr = 0x4E;
+    screen.pageCursors = {2, 4, 6, 8};
+    screen.savedCursor = 12;
+    screen.savedAttr = 0x1F;
+    screen.blinkOn = 1;
+    screen.shownPage = 3;
+    screen.regionBuffer[7] = 1;
+    screen.rotateBuffer[3999] = 1;
+    screen.formatBuffer[999] = 1;
+    screen.offscreenPage[0] = 1;
+    setHardwareCursor(10, 5);
+    cellAt(10, 5)[1] = 0x1E;
+
+    screen.restart();
+    const TextScreen built;
+    EXPECT_EQ(screen.cursor, built.cursor);
+    EXPECT_EQ(screen.attr, built.attr);
+    EXPECT_EQ(screen.pageCursors, built.pageCursors);
+    EXPECT_EQ(screen.cursorFollows, built.cursorFollows);
+    EXPECT_EQ(screen.savedCursor, built.savedCursor);
+    EXPECT_EQ(screen.savedAttr, built.savedAttr);
+    EXPECT_EQ(screen.blinkOn, built.blinkOn);
+    EXPECT_EQ(screen.pageCursorsInUse, built.pageCursorsInUse);
+    EXPECT_EQ(screen.writePage, built.writePage);
+    EXPECT_EQ(screen.shownPage, built.shownPage);
+    EXPECT_EQ(screen.video, built.video);
+    EXPECT_EQ(screen.cursor, 658);
+    EXPECT_EQ(screen.attr, 0x1E);
+    for (int i = 0; i < 4000; ++i) {
+        ASSERT_EQ(screen.regionBuffer[i] | screen.rotateBuffer[i] | screen.offscreenPage[i], 0) << i;
+    }
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(screen.formatBuffer[i], 0) << i;
+}
+
+TEST(ResetConsole, PutsTheMachineAndGScreenBackToTheirStart) {
+    g_screen.gotoXY(40, 12);
+    g_screen.attr = 0x4E;
+    g_screen.video = pc::farPointer(0xBA00, 0);
+    g_screen.writePage = 2;
+    g_screen.cursorFollows = 0;
+    cellAt(1, 1)[0] = 'X';
+    pc::machine().keyboard().push(0x1E61);
+
+    resetConsole();
+    EXPECT_EQ(g_screen.cursor, 0);
+    EXPECT_EQ(g_screen.attr, 0x07);
+    EXPECT_EQ(g_screen.writePage, 0);
+    EXPECT_EQ(g_screen.cursorFollows, 1);
+    EXPECT_EQ(g_screen.video, pc::farPointer(0xB800, 0));
+    EXPECT_EQ(charAt(1, 1), ' ');
+    EXPECT_FALSE(pc::machine().keyboard().waiting());
+    EXPECT_EQ(hardwareCursor(), (Position{1, 1}));
+}
+
 TEST(TextScreenDestruction, LeavesScreenCursorAndShapeAlone) {
     markRows();
     {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "captured_stderr.h"
+#include "console/screen.h"
 #include "game_dir.h"
 #include "packer/diagnostics.h"
 #include "packer/run.h"
 #include "packer_test.h"
 #include "platform/dos/dos.h"
-#include "platform/pc/machine.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ TEST_F(Diagnostics, OneLineForEachFailureTheRunReported) {
     for (const Case& c : cases) {
         const TempDir game;
         ASSERT_EQ(::chdir(game.path().c_str()), 0);
-        pc::machine().reset(pc::ClockKind::Virtual);
+        resetConsole();
         c.setUp();
         EXPECT_EQ(packingRun(), c.exitCode) << c.what;
         faults().reset();

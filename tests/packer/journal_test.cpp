@@ -26,6 +26,12 @@ TEST(JournalLine, WordsComeBackAsWrittenWhateverTheyHold) {
         {"begin", "1", "2", "3", "/tmp/with space/100% sure\n\x7F"},
         {"commit", "none"},
         {"move", "32767", "0"},
+        // Empty words, the fuzzer's first among them: a lone empty word, and one
+        // that lost the blank after it.
+        {""},
+        {"", "move", "2"},
+        {"", ""},
+        {"done", "", "1"},
     };
     for (const Words& words : cases) {
         const std::string line = journalLine(words);

@@ -20,9 +20,8 @@ void PackerTest::SetUp() {
     dos::faults().reset();
     // Diagnostics of earlier tests are theirs.
     (void)takenDiagnostics();
-    // The machine is fresh, but g_screen lives on from test to test.
-    g_screen.gotoXY(1, 1);
-    g_screen.attr = 0x07;
+    // g_screen lives on from test to test: back to its start with the machine.
+    resetConsole();
 }
 
 void PackerTest::TearDown() {

@@ -18,10 +18,7 @@ using packertest::statusField;
 
 class Report : public testing::Test {
 protected:
-    void SetUp() override {
-        g_screen.gotoXY(1, 1);
-        g_screen.attr = 0x07;
-    }
+    void SetUp() override { resetConsole(); }
 };
 
 TEST(StatusField, WritesTheMessageInsideBracketsAndPausesTwoTicks) {
@@ -74,7 +71,7 @@ TEST_F(Report, ErrorLineFormats) {
         EXPECT_EQ(textAt(static_cast<int>(c.line.size()) + 1, 5, 2), "  ") << c.number;
         EXPECT_EQ(g_screen.whereX(), 1) << c.number;
         EXPECT_EQ(g_screen.whereY(), 6) << c.number;
-        pc::machine().reset(pc::ClockKind::Virtual);
+        resetConsole();
     }
 }
 

@@ -16,7 +16,6 @@
 #include "packer/startup.h"
 #include "packer_test.h"
 #include "platform/dos/dos.h"
-#include "platform/pc/machine.h"
 
 namespace {
 
@@ -49,8 +48,7 @@ protected:
     void freshCase(const Snapshot& files = kBefore) {
         freshDirectory(files);
         faults().reset();
-        pc::machine().reset(pc::ClockKind::Virtual);
-        g_screen.gotoXY(1, 1);
+        resetConsole();
     }
 
     int run() {

@@ -70,7 +70,7 @@ protected:
         game = std::make_unique<TempDir>();
         ASSERT_EQ(::chdir(game->path().c_str()), 0);
         faults().reset();
-        pc::machine().reset(pc::ClockKind::Virtual);
+        resetConsole();
         markRows();
         g_screen.gotoXY(kStartColumn, kStartRow);
     }

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -17,7 +18,7 @@
 #include "packer/interruption.h"
 #include "packer/startup.h"
 #include "packer_test.h"
-#include "platform/display/signals.h"
+#include "platform/process/signals.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
 
@@ -52,7 +53,7 @@ int runWithSignalHandling(const std::function<void()>& arm, const std::function<
     const pid_t child = ::fork();
     if (child == 0) {
         faults().reset();
-        display::installSignalHandlers();
+        process::installSignalHandlers();
         arm();
         (void)packDataDirectory();
         if (const int wrong = check(); wrong != 0) ::_exit(wrong);
@@ -64,12 +65,14 @@ int runWithSignalHandling(const std::function<void()>& arm, const std::function<
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
-int runWithSigtermAt(std::uint64_t n) {
+int runWithSignalAt(std::uint64_t n, int sig) {
     static std::uint32_t signalled = 0;
+    static int raised = 0;
+    raised = sig;
     const auto arm = [n] {
         faults().onNth(Kind::Any, n, [] {
             signalled = ticks();
-            ::raise(SIGTERM);
+            ::raise(raised);
         });
     };
     return runWithSignalHandling(arm, [] {
@@ -80,6 +83,8 @@ int runWithSigtermAt(std::uint64_t n) {
         return 0;
     });
 }
+
+int runWithSigtermAt(std::uint64_t n) { return runWithSignalAt(n, SIGTERM); }
 
 // SIGTERM while the records are copied, and the undo's replace fails: the
 // run still ends by the signal, having said where the players are.
@@ -114,28 +119,31 @@ protected:
     void freshCase() { freshDirectory(kBefore); }
 };
 
+// Without a terminal display a hang-up is a termination signal like SIGTERM.
 TEST_F(Signal, BeforeThePlayersAreOnDiskItAllGoesBackAfterItTheRunFinishes) {
-    bool packedSeen = false;
-    bool originalWithinTheRun = false;
-    for (std::uint64_t n = 1;; ++n) {
-        freshCase();
-        const int end = runWithSigtermAt(n);
-        const std::string what = "SIGTERM at call " + std::to_string(n);
-        // Past the end of the run the signal never came.
-        if (end == 0) break;
-        EXPECT_EQ(end, 128 + SIGTERM) << what;
-        const Snapshot after = snapshot();
-        if (after == kAfter) {
-            packedSeen = true;
-        } else {
-            EXPECT_EQ(after, kBefore) << what;
-            EXPECT_FALSE(packedSeen) << what << ": put back after an earlier signal had let it finish";
-            originalWithinTheRun = originalWithinTheRun || n > 10;
+    for (int sig : {SIGTERM, SIGHUP}) {
+        bool packedSeen = false;
+        bool originalWithinTheRun = false;
+        for (std::uint64_t n = 1;; ++n) {
+            freshCase();
+            const int end = runWithSignalAt(n, sig);
+            const std::string what = std::string(strsignal(sig)) + " at call " + std::to_string(n);
+            // Past the end of the run the signal never came.
+            if (end == 0) break;
+            EXPECT_EQ(end, 128 + sig) << what;
+            const Snapshot after = snapshot();
+            if (after == kAfter) {
+                packedSeen = true;
+            } else {
+                EXPECT_EQ(after, kBefore) << what;
+                EXPECT_FALSE(packedSeen) << what << ": put back after an earlier signal had let it finish";
+                originalWithinTheRun = originalWithinTheRun || n > 10;
+            }
+            ASSERT_LT(n, 400u);
         }
-        ASSERT_LT(n, 400u);
+        EXPECT_TRUE(packedSeen) << strsignal(sig);
+        EXPECT_TRUE(originalWithinTheRun) << strsignal(sig);
     }
-    EXPECT_TRUE(packedSeen);
-    EXPECT_TRUE(originalWithinTheRun);
 }
 
 TEST_F(Signal, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {

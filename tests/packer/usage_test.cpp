@@ -1,60 +1,144 @@
-// -h, --help and --version answer instead of packing; every other argument
-// is ignored.
+// -h, --help and --version answer instead of packing, any other argument
+// beginning with "-" is refused, and every other argument is ignored.
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "packer/failures.h"
 #include "packer/usage.h"
 
 namespace {
 
-enum class Answer { None, Help, Version };
-
-Answer answerTo(std::vector<const char*> arguments) {
+Request requestFor(std::vector<const char*> arguments) {
     arguments.insert(arguments.begin(), "dvpack");
-    const std::optional<std::string> text = requestedInformation(static_cast<int>(arguments.size()), arguments.data());
-    if (!text) return Answer::None;
-    return text->rfind("Usage: dvpack", 0) == 0 ? Answer::Help : Answer::Version;
+    return readArguments(static_cast<int>(arguments.size()), arguments.data());
 }
 
-TEST(Usage, OnlyTheThreeOptionsAreAnswered) {
+TEST(Usage, TheFirstOptionDecides) {
+    enum class Answer { Pack, Help, Version, Refused };
     struct Case {
         std::vector<const char*> arguments;
         Answer answer;
+        std::string refused;  // the argument the refusal names
     };
     const Case cases[] = {
-        {{}, Answer::None},
-        {{"-h"}, Answer::Help},
-        {{"--help"}, Answer::Help},
-        {{"--version"}, Answer::Version},
-        {{"anything", "--help"}, Answer::Help},
-        {{"--version", "-h"}, Answer::Version},
-        {{"-H"}, Answer::None},
-        {{"/?"}, Answer::None},
-        {{"-help"}, Answer::None},
-        {{"--helpme"}, Answer::None},
-        {{"-v"}, Answer::None},
-        {{""}, Answer::None},
+        {{}, Answer::Pack, ""},
+        {{"PLAYER.DAT", "/?", ""}, Answer::Pack, ""},
+        {{"-h"}, Answer::Help, ""},
+        {{"--help"}, Answer::Help, ""},
+        {{"--version"}, Answer::Version, ""},
+        {{"anything", "--help"}, Answer::Help, ""},
+        {{"--version", "-h"}, Answer::Version, ""},
+        {{"--help", "--chek"}, Answer::Help, ""},
+        {{"--chek", "--help"}, Answer::Refused, "--chek"},
+        {{"ignored", "--dry-run"}, Answer::Refused, "--dry-run"},
+        {{"-H"}, Answer::Refused, "-H"},
+        {{"-help"}, Answer::Refused, "-help"},
+        {{"--helpme"}, Answer::Refused, "--helpme"},
+        {{"--version=2"}, Answer::Refused, "--version=2"},
+        {{"-v"}, Answer::Refused, "-v"},
+        {{"-"}, Answer::Refused, "-"},
+        {{"--"}, Answer::Refused, "--"},
     };
     for (const Case& c : cases) {
         std::string shown;
-        for (const char* a : c.arguments) shown += std::string(a) + " ";
-        EXPECT_EQ(answerTo(c.arguments), c.answer) << shown;
+        for (const char* a : c.arguments) shown += std::string("'") + a + "' ";
+        const Request request = requestFor(c.arguments);
+        switch (c.answer) {
+        case Answer::Pack:
+            EXPECT_EQ(request.kind, Request::Kind::Pack) << shown;
+            break;
+        case Answer::Help:
+            EXPECT_EQ(request.kind, Request::Kind::Answer) << shown;
+            EXPECT_EQ(request.text, helpText()) << shown;
+            break;
+        case Answer::Version:
+            EXPECT_EQ(request.kind, Request::Kind::Answer) << shown;
+            EXPECT_EQ(request.text, std::string("dvpack ") + DVPACK_VERSION + "\n") << shown;
+            break;
+        case Answer::Refused:
+            EXPECT_EQ(request.kind, Request::Kind::Refuse) << shown;
+            EXPECT_EQ(request.text, "unknown option " + c.refused + "; dvpack --help lists the options") << shown;
+            break;
+        }
     }
 }
 
-TEST(Usage, TheHelpTellsTheExitCodesAndSettings) {
-    const char* arguments[] = {"dvpack", "--help"};
-    const std::string help = *requestedInformation(2, arguments);
-    for (const char* word : {"PLAYER.DAT", "MAILn.DAT", "MARRAGE.DAT", "current directory", "  1 ", "  5 ", "  10 ",
-                             "  11 ", "  13 ", "  20 ", "  40 ", "  50 ", "  100 ", "TMP", "DVPACK_CLOCK", "DVPACK_DISPLAY"}) {
+// The help's exit codes, each with the lines listed under it.
+std::map<int, std::vector<std::string>> exitCodesOf(const std::string& help) {
+    std::map<int, std::vector<std::string>> codes;
+    std::istringstream lines(help.substr(help.find("Exit codes:\n")));
+    std::string line;
+    std::getline(lines, line);
+    int code = -1;
+    while (std::getline(lines, line) && line.starts_with("  ")) {
+        if (line[2] != ' ') code = std::stoi(line.substr(2));
+        codes[code].push_back(line.substr(7));
+    }
+    return codes;
+}
+
+std::string withoutCodes(const char* markup) { return std::regex_replace(markup, std::regex("@[0-9A-F]{2}@"), ""); }
+
+TEST(Usage, TheHelpListsEveryRowOfTheFailureTable) {
+    const std::map<int, std::vector<std::string>> codes = exitCodesOf(helpText());
+    ASSERT_EQ(codes.count(1), 1u);
+    std::set<int> listed;
+    for (const FailureRow& row : failureRows()) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d", row.number);
+        if (row.exitCode == 0) {
+            EXPECT_NE(codes.at(1).front().find(number), std::string::npos) << number;
+            continue;
+        }
+        ASSERT_EQ(codes.count(row.exitCode), 1u) << row.exitCode;
+        const std::vector<std::string>& lines = codes.at(row.exitCode);
+        const std::string expected = std::string("error ") + number + ": " + withoutCodes(row.message);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+        listed.insert(row.exitCode);
+    }
+    for (const auto& [code, lines] : codes) {
+        EXPECT_TRUE(code <= kUnknownOptionExitCode || listed.count(code) == 1) << code << " is in no row";
+    }
+    EXPECT_EQ(codes.count(0), 1u);
+    EXPECT_EQ(codes.count(kUnknownOptionExitCode), 1u);
+}
+
+TEST(Usage, TheHelpTellsTheFilesAndSettings) {
+    const std::string help = helpText();
+    for (const char* word : {"PLAYER.DAT", "MAILn.DAT", "MARRAGE.DAT", "current directory", "--version", "TMP",
+                             "DVPACK_CLOCK", "DVPACK_DISPLAY", "dvpack(1)"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
-    const char* version[] = {"dvpack", "--version"};
-    EXPECT_EQ(*requestedInformation(2, version), std::string("dvpack ") + DVPACK_VERSION + "\n");
+    EXPECT_EQ(help.find('@'), std::string::npos) << "no markup code left";
+}
+
+// The manual page is written by hand: a new exit code in the table must
+// reach it too.
+TEST(Usage, TheManualPageListsEveryExitCodeOfTheFailureTable) {
+    std::ifstream page(DVPACK_MAN_PAGE);
+    ASSERT_TRUE(page) << DVPACK_MAN_PAGE;
+    const std::string text{std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
+    const std::size_t start = text.find("\n.SH EXIT STATUS\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::string exitStatus = text.substr(start, text.find("\n.SH ", start + 1) - start);
+    std::set<int> codes{0, 1, kUnknownOptionExitCode};
+    for (const FailureRow& row : failureRows()) {
+        if (row.exitCode != 0) codes.insert(row.exitCode);
+    }
+    for (const int code : codes) {
+        EXPECT_NE(exitStatus.find("\n.TP\n.B " + std::to_string(code) + "\n"), std::string::npos) << code;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "page_model.h"
+#include "platform/display/pacing.h"
 #include "platform/pc/display.h"
 #include "retraces.h"
 #include "status_window.h"
@@ -190,6 +191,77 @@ TEST_F(Animation, ImplodeWithoutSaveUnderBlanksTheAreaBeforeEachFrame) {
     EXPECT_TRUE(samePage(recording.steps[0], withFrame(blanked, {11, 7, 67, 11})));
     EXPECT_TRUE(samePage(recording.steps[26], withFrame(blanked, {37, 7, 41, 11})));
     EXPECT_TRUE(samePage(shown(), blanked));
+}
+
+// What a terminal is sent: the page as it stands whenever the display's pacing
+// finds a flush due, and the retrace it was sent at.
+struct Flush {
+    Page page;
+    std::int64_t retrace;
+};
+
+class FlushRecorder : public pc::Display {
+public:
+    explicit FlushRecorder(std::vector<Flush>& flushes) : flushes_(flushes) {}
+    void present(pc::Moment moment) override {
+        const std::int64_t retrace = pc::machine().timing().latestRetrace();
+        if (pacing_.due(moment, retrace)) flushes_.push_back({shown(), retrace});
+    }
+
+private:
+    std::vector<Flush>& flushes_;
+    display::Pacing pacing_;
+};
+
+class Flushes : public testing::Test {
+protected:
+    void SetUp() override {
+        pc::machine().setDisplayFactory([this](pc::Machine&) { return std::make_unique<FlushRecorder>(flushes); });
+    }
+    void TearDown() override { pc::machine().reset(pc::ClockKind::Virtual); }
+
+    // The flushes from the first that shows `first` on.
+    std::vector<Flush> from(const Page& first) {
+        std::size_t i = 0;
+        while (i < flushes.size() && !samePage(flushes[i].page, first)) ++i;
+        return {flushes.begin() + static_cast<long>(i), flushes.end()};
+    }
+
+    std::vector<Flush> flushes;
+};
+
+// Flush i shows `pages[i]`, one retrace after flush i - 1.
+void expectOnePerRetrace(const std::vector<Flush>& flushes, const std::vector<Page>& pages, const char* what) {
+    ASSERT_GE(flushes.size(), pages.size()) << what;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_TRUE(samePage(flushes[i].page, pages[i])) << what << " step " << i + 1;
+        EXPECT_EQ(flushes[i].retrace, flushes[0].retrace + static_cast<std::int64_t>(i)) << what << " step " << i + 1;
+    }
+}
+
+// Each step is drawn right after a retrace and sent at the next one, before
+// the step after it covers it.
+TEST_F(Flushes, EveryStepOfTheStatusWindowsOpeningAndClosingIsItsOwnFlushOneRetraceApart) {
+    const Page before = fillPattern();
+    TextWindow window = status_window::make();
+    window.explode();
+    std::vector<Page> opening;
+    for (int step = 1; step <= 27; ++step) opening.push_back(withFrame(before, explodeFrame(step)));
+    expectOnePerRetrace(from(opening[0]), opening, "opening");
+
+    // The program's next look at the retrace sends what the last one drew.
+    TextScreen::waitRetrace();
+    EXPECT_TRUE(samePage(flushes.back().page, status_window::drawnOver(before)));
+    flushes.clear();
+    window.implode();
+    TextScreen::waitRetrace();
+    // The last step is put back by hide before the next retrace comes.
+    std::vector<Page> closing;
+    for (int step = 1; step <= 26; ++step) closing.push_back(withFrame(before, implodeFrame(step)));
+    closing.push_back(before);
+    const std::vector<Flush> sent = from(closing[0]);
+    EXPECT_EQ(sent.size(), 27u);
+    expectOnePerRetrace(sent, closing, "closing");
 }
 
 // The steps of both animations for windows of other shapes. A window too

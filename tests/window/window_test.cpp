@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "console/page_view.h"
 #include "page_model.h"
@@ -239,6 +242,40 @@ TEST(TextWindowSaveBackground, ARectangleOrShadowSetLaterStillSavesAndPutsBackIt
         EXPECT_EQ(window.saveArea.size(), c.areaBytes) << c.name;
         EXPECT_EQ(window.hide(), 0) << c.name;
         EXPECT_TRUE(samePage(shown(), before)) << c.name;
+    }
+}
+
+// A window with no column on the page has an empty save area. Whatever it
+// draws stays on page 0, and one wholly right of column 80 draws nothing at
+// all. The last case is the fuzzer's: a right edge left of the left one.
+TEST(TextWindowSaveBackground, AWindowWithNoColumnOnThePageSavesAndPutsBackNothing) {
+    struct Case {
+        const char* name;
+        WindowRect rect;  // 1-based
+        bool drawsNothing;
+    };
+    const Case cases[] = {
+        {"wholly right of column 80", {90, 5, 100, 10}, true},
+        {"from column 81 on", {81, 1, 81, 25}, true},
+        {"at the very edge, 255", {255, 255, 255, 255}, true},
+        {"right edge left of the left one", {55, 10, 10, 32}, false},
+    };
+    for (const Case& c : cases) {
+        pc::machine().reset(pc::ClockKind::Virtual);
+        const Page before = fillPattern();
+        const std::uint8_t* otherPages = pc::machine().video().page(1);
+        const std::vector<std::uint8_t> others(otherPages, otherPages + 3 * 0x1000);
+        TextWindow window(c.rect, status_window::kChars, status_window::kAttrs, status_window::kStyle,
+                          status_window::kTitle, 1);
+        EXPECT_TRUE(window.saveArea.empty()) << c.name;
+        window.explode();
+        window.draw();
+        EXPECT_EQ(window.implode(), 0) << c.name;
+        EXPECT_EQ(window.hide(), 1) << c.name;
+        if (c.drawsNothing) {
+            EXPECT_TRUE(samePage(shown(), before)) << c.name;
+        }
+        EXPECT_TRUE(std::equal(others.begin(), others.end(), otherPages)) << c.name;
     }
 }
 

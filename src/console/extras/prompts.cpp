@@ -11,11 +11,15 @@ constexpr std::uint16_t kPausePromptBlankBytes = 58;
 }  // namespace
 
 // The blanking runs through the cells in page order, so a prompt that wrapped
-// onto the next row is erased on both.
+// onto the next row is erased on both. From a cursor past the end of the page
+// the print scrolls first and begins on the last row: it is blanked there,
+// never from an offset that lies beyond the page.
 std::uint16_t TextScreen::pressToContinue(const char* text) {
-    const auto x = static_cast<std::uint8_t>(whereX());
-    const auto y = static_cast<std::uint8_t>(whereY());
-    printMarkup("%s", text != nullptr ? text : kPausePrompt);
+    const char* prompt = text != nullptr ? text : kPausePrompt;
+    const bool scrollsFirst = cursor >= pageBytes && prompt[0] != 0;
+    const auto x = static_cast<std::uint8_t>(scrollsFirst ? 1 : whereX());
+    const auto y = static_cast<std::uint8_t>(scrollsFirst ? rows : whereY());
+    printMarkup("%s", prompt);
     const std::uint16_t key = readKey();
     gotoXY(x, y);
     const auto bytes =

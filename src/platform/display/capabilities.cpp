@@ -36,6 +36,15 @@ bool namesUtf8(std::string_view locale) {
     return normal == "utf8";
 }
 
+Charset charsetOf(const Environment& env, const TermInfo& info) {
+    if (equals(env.charset, "utf8")) return Charset::Utf8;
+    if (equals(env.charset, "cp437")) return Charset::Cp437;
+    if (equals(env.charset, "dec")) return Charset::Dec;
+    if (equals(env.charset, "ascii")) return Charset::Ascii;
+    if (namesUtf8(ctypeLocale(env))) return Charset::Utf8;
+    return info.vt100LineDrawing ? Charset::Dec : Charset::Ascii;
+}
+
 }  // namespace
 
 Kind chooseKind(const Environment& env, const Facts& facts) {
@@ -45,15 +54,23 @@ Kind chooseKind(const Environment& env, const Facts& facts) {
     return facts.stdoutIsTerminal && facts.inForeground && usableTerm ? Kind::Terminal : Kind::Headless;
 }
 
-Capabilities capabilitiesOf(const Environment& env) {
+// Terminals whose entry says 8 colours (xterm, screen, the Linux console)
+// show the bright 16 all the same.
+Capabilities capabilitiesOf(const Environment& env, const TermInfo& info) {
     Capabilities caps;
-    if (isSet(env.noColor)) {
+    const bool fewColours = info.known && info.colours < 8;
+    if (isSet(env.noColor) || fewColours) {
         caps.colours = Colours::None;
     } else if (equals(env.colorTerm, "truecolor") || equals(env.colorTerm, "24bit")) {
         caps.colours = Colours::TrueColour;
     }
-    caps.utf8 = namesUtf8(ctypeLocale(env));
+    caps.charset = charsetOf(env, info);
     caps.linuxConsole = env.term != nullptr && std::string_view(env.term).substr(0, 5) == "linux";
+    if (info.known) {
+        caps.alternateScreen = info.alternateScreen;
+        caps.cursorVisibility = info.cursorVisibility;
+        caps.cursorShapes = info.cursorShapes || caps.linuxConsole;
+    }
     return caps;
 }
 
@@ -66,6 +83,7 @@ Environment currentEnvironment() {
     env.lcAll = std::getenv("LC_ALL");
     env.lcCtype = std::getenv("LC_CTYPE");
     env.lang = std::getenv("LANG");
+    env.charset = std::getenv("DVPACK_CHARSET");
     return env;
 }
 

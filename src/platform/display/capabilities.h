@@ -8,10 +8,29 @@ enum class Kind { Headless, Dump, Terminal };
 
 enum class Colours { None, Ansi16, TrueColour };
 
+// How code page 437 reaches the terminal: as Unicode, as its own bytes (for
+// terminal programs that use the code page), or one column per cell in what
+// any terminal has: the VT100 line-drawing set and ASCII, or ASCII alone.
+enum class Charset { Utf8, Cp437, Dec, Ascii };
+
+// What TERM's terminfo entry says the terminal has; `known` is false where
+// there is no entry.
+struct TermInfo {
+    bool known = false;
+    int colours = -1;               // colors; -1 when absent
+    bool alternateScreen = false;   // smcup
+    bool cursorVisibility = false;  // civis
+    bool cursorShapes = false;      // Ss
+    bool vt100LineDrawing = false;  // acsc maps the VT100 line characters to themselves
+};
+
 struct Capabilities {
     Colours colours = Colours::Ansi16;
-    bool utf8 = true;
+    Charset charset = Charset::Utf8;
     bool linuxConsole = false;  // takes its own cursor-shape sequence
+    bool alternateScreen = true;
+    bool cursorVisibility = true;
+    bool cursorShapes = true;
 };
 
 // The variables that matter; null where unset.
@@ -23,6 +42,7 @@ struct Environment {
     const char* lcAll = nullptr;
     const char* lcCtype = nullptr;
     const char* lang = nullptr;
+    const char* charset = nullptr;  // DVPACK_CHARSET
 };
 
 struct Facts {
@@ -35,7 +55,13 @@ struct Facts {
 // process or losing its transcript.
 Kind chooseKind(const Environment& env, const Facts& facts);
 
-Capabilities capabilitiesOf(const Environment& env);
+// The terminfo entry only takes away what it says a terminal lacks; an
+// unknown terminal keeps the defaults.
+Capabilities capabilitiesOf(const Environment& env, const TermInfo& info = TermInfo{});
+
+// TERM's entry in the terminfo database; unknown for a TERM holding '/',
+// which would name a file instead of a terminal.
+TermInfo termInfoOf(const char* term);
 
 Environment currentEnvironment();
 Facts currentFacts();

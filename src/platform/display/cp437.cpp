@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/display/fallback_glyphs.h"
+
 namespace display {
 namespace {
 
@@ -65,16 +67,32 @@ void appendUtf8(std::string& out, char32_t u) {
     }
 }
 
-void appendGlyph(std::string& out, std::uint8_t c, bool utf8) {
-    if (utf8) {
+void GlyphWriter::append(std::string& out, std::uint8_t c) {
+    switch (charset_) {
+    case Charset::Utf8:
         appendUtf8(out, cp437ToUnicode(c));
-    } else if (c == 0x00) {
-        out += ' ';
-    } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-        out += '?';
-    } else {
-        out += static_cast<char>(c);
+        return;
+    case Charset::Cp437:
+        out += c == 0x00 ? ' ' : c < 0x20 || (c >= 0x7F && c < 0xA0) ? '?' : static_cast<char>(c);
+        return;
+    case Charset::Dec:
+        if (const char line = vt100Line(c)) {
+            if (!lineSet_) out += "\x1b(0";
+            lineSet_ = true;
+            out += line;
+            return;
+        }
+        end(out);
+        break;
+    case Charset::Ascii:
+        break;
     }
+    out += asciiGlyph(c);
+}
+
+void GlyphWriter::end(std::string& out) {
+    if (lineSet_) out += "\x1b(B";
+    lineSet_ = false;
 }
 
 }  // namespace display

@@ -17,6 +17,10 @@ std::unique_ptr<pc::Display> makeDisplay(Kind kind, pc::Machine& machine);
 // asks for at the first point where a screen would be seen.
 void install();
 
+// Whether keys can reach the program: through the terminal display the
+// environment asks for, or piped into standard input.
+bool keysCanCome();
+
 // Lets the display finish now (terminal handed back, transcript printed), as
 // it otherwise does at process exit; output after this lands after it.
 void finish();

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/display/signals.h"
+#include "platform/display/terminal_restore.h"
 
 namespace display {
 

@@ -1,5 +1,7 @@
 #include "platform/display/key_decoder.h"
 
+#include <algorithm>
+
 #include "platform/display/cp437.h"
 
 namespace display {
@@ -11,7 +13,21 @@ constexpr std::size_t kMaxParams = 16;
 bool isFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 bool isParameterOrIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x3F; }
 
+// A minute is more than any link needs; longer values are taken as a minute.
+constexpr long kMaxEscapeMillis = 60'000;
+constexpr Nanos kNanosPerMilli = 1'000'000;
+
 }  // namespace
+
+Nanos escapeWaitOf(const char* escDelay) {
+    if (escDelay == nullptr || *escDelay == '\0') return KeyDecoder::kDefaultEscapeWait;
+    long millis = 0;
+    for (const char* p = escDelay; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return KeyDecoder::kDefaultEscapeWait;
+        millis = std::min(kMaxEscapeMillis, millis * 10 + (*p - '0'));
+    }
+    return millis * kNanosPerMilli;
+}
 
 void KeyDecoder::feed(std::string_view bytes, Nanos now, std::vector<Keystroke>& keys) {
     for (char c : bytes) {
@@ -28,7 +44,7 @@ void KeyDecoder::expire(Nanos now, std::vector<Keystroke>& keys) {
 void KeyDecoder::finish(std::vector<Keystroke>& keys) { settle(keys); }
 
 KeyDecoder::Nanos KeyDecoder::deadline() const {
-    return state_ == State::Ground || state_ == State::Utf8 ? -1 : escapeAt_ + kEscapeWait;
+    return state_ == State::Ground || state_ == State::Utf8 ? -1 : escapeAt_ + escapeWait_;
 }
 
 // What waits when nothing more comes: an Escape alone is the Escape key and

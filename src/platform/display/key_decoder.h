@@ -13,10 +13,19 @@
 
 namespace display {
 
+using Nanos = std::int64_t;
+
+// ESCDELAY, in milliseconds as curses reads it; 100 ms when unset or not a
+// number: curses' own second is too slow for a lone Escape, and 25 ms too
+// short for a slow link.
+Nanos escapeWaitOf(const char* escDelay);
+
 class KeyDecoder {
 public:
-    using Nanos = std::int64_t;
-    static constexpr Nanos kEscapeWait = 25'000'000;
+    using Nanos = display::Nanos;
+    static constexpr Nanos kDefaultEscapeWait = 100'000'000;
+
+    explicit KeyDecoder(Nanos escapeWait = kDefaultEscapeWait) : escapeWait_(escapeWait) {}
 
     // Bytes read at time `now`.
     void feed(std::string_view bytes, Nanos now, std::vector<Keystroke>& keys);
@@ -38,6 +47,7 @@ private:
     void settle(std::vector<Keystroke>& keys);
     static void emit(Keystroke k, std::vector<Keystroke>& keys);
 
+    Nanos escapeWait_;
     State state_ = State::Ground;
     Nanos escapeAt_ = 0;
     std::string params_;  // parameter and intermediate bytes of a CSI or SS3

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/pc/keyboard.h"
@@ -21,6 +22,8 @@ KeyDecoder::Nanos monotonicNow() {
 }
 
 }  // namespace
+
+KeyInput::KeyInput(int fd) : fd_(fd), decoder_(escapeWaitOf(std::getenv("ESCDELAY"))) {}
 
 bool KeyInput::poll(pc::Keyboard& keyboard) {
     while (!ended_ && readOnce(0, keyboard) == Read::Bytes) {

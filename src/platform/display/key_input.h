@@ -12,7 +12,8 @@ namespace display {
 
 class KeyInput {
 public:
-    explicit KeyInput(int fd) : fd_(fd) {}
+    // Escape timing as ESCDELAY asks.
+    explicit KeyInput(int fd);
 
     // Takes what has arrived, without waiting; false once the input has ended.
     bool poll(pc::Keyboard& keyboard);

@@ -14,6 +14,8 @@ inline constexpr const char* kCursorHide = "\x1b[?25l";
 inline constexpr const char* kCursorShow = "\x1b[?25h";
 inline constexpr const char* kAttributesReset = "\x1b[0m";
 inline constexpr const char* kClearScreen = "\x1b[2J";
+inline constexpr const char* kHomeAndClear = "\x1b[H\x1b[2J";
+inline constexpr const char* kTextCharset = "\x1b(B";
 
 // The cursor in `shape` (not Hidden), blinking like the PC's.
 const char* cursorShapeSequence(CursorShape shape, const Capabilities& caps);

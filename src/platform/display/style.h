@@ -17,17 +17,22 @@ using TextPalette = std::array<pc::Rgb, 16>;
 TextPalette textPalette(const pc::Dac& dac);
 const TextPalette& defaultTextPalette();
 
-// A cell's colours as sent: SGR codes (16 colours) or packed 8-bit RGB
-// (true colour); all zero when no colours are sent.
+// A cell's look as sent: SGR codes (16 colours) or packed 8-bit RGB (true
+// colour), colours zero when none are sent; without colours, the terminal's
+// own attributes stand for the colours that carry meaning.
 struct Style {
     std::uint32_t foreground = 0;
     std::uint32_t background = 0;
     bool blink = false;
+    bool reverse = false;
+    bool bold = false;
+    bool dim = false;
     bool operator==(const Style&) const = default;
 };
 
 // With `blink` set, attribute bit 7 blinks over the dark background;
-// otherwise it brightens the background.
+// otherwise it brightens the background. Without colours: a light grey or
+// bright background is reverse video, dark grey text dim, bright text bold.
 Style styleOf(std::uint8_t attribute, bool blink, Colours colours, const TextPalette& palette);
 
 // The terminal's palette index that shows BIOS colour c: red and blue swap.
@@ -37,7 +42,8 @@ int ansiColour(int c);
 int eightBit(int level);
 
 // "\e[...m" with only the parts of `to` that differ from `from` (all of them
-// when `from` is unknown); empty when nothing differs or no colours are sent.
+// when `from` is unknown, but for a plain look without colours); empty when
+// nothing differs.
 void appendSgr(std::string& out, const Style* from, const Style& to, Colours colours);
 
 }  // namespace display

@@ -1,21 +1,29 @@
 #include "platform/display/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/display/fd.h"
 #include "platform/display/held_stderr.h"
 #include "platform/display/key_input.h"
+#include "platform/display/link.h"
+#include "platform/display/pacing.h"
 #include "platform/display/sequences.h"
-#include "platform/display/signals.h"
 #include "platform/display/terminal_modes.h"
+#include "platform/display/terminal_restore.h"
 #include "platform/display/transcript.h"
 #include "platform/display/writer.h"
 #include "platform/pc/machine.h"
+#include "platform/process/signals.h"
 
 namespace display {
 namespace {
+
+// While the terminal is handed back, a wait for a key looks this often
+// whether the process has come to the foreground (a continue cuts it short).
+constexpr int kForegroundLookMillis = 200;
 
 class TtySink final : public Sink {
 public:
@@ -37,47 +45,40 @@ public:
     TerminalDisplay(pc::Machine& machine, Capabilities caps, UniqueFd tty)
         : machine_(machine), caps_(caps), tty_(std::move(tty)), modes_(tty_.get()), sink_(tty_.get()),
           writer_(caps), size_(sizeOf(tty_.get())), input_(tty_.get()) {
-        watchTerminal();
-        const bool entered = modes_.enterRaw() && modes_.enter(kAlternateScreenOn, kAlternateScreenOff) &&
-                             modes_.enter(kAutowrapOff, kAutowrapOn);
-        modes_.remember(std::string(kCursorShow) + cursorShapeReset(caps_));
-        modes_.remember(kAttributesReset);
-        if (!entered) detach();
+        process::watchTerminal({handBackTerminal, forgetTerminal});
+        if (!enterModes()) detach();
     }
 
-    ~TerminalDisplay() override { unwatchTerminal(); }
+    ~TerminalDisplay() override { process::unwatchTerminal(); }
 
-    // Every flush waits for a new frame, except before a wait for a key and at
-    // exit, where the page must be seen as it stands.
     void present(pc::Moment moment) override {
-        if (detached_) return;
-        if (hangupSeen()) {
-            detach();
-            return;
-        }
+        if (!follow()) return;
         if (!input_.poll(machine_.keyboard())) {
             detach();
             return;
         }
-        const bool resized = takeResize();
+        const bool resized = process::takeResize();
         if (resized) {
             size_ = sizeOf(tty_.get());
             writer_.invalidate();
         }
-        const std::int64_t frame = machine_.timing().elapsedFrames();
-        const bool mustShow = resized || moment == pc::Moment::KeyRead || moment == pc::Moment::Exit;
-        if (frame == shownFrame_ && !mustShow) return;
-        shownFrame_ = frame;
-        flush();
+        const bool due = pacing_.due(moment, machine_.timing().latestRetrace());
+        if (due || resized) flush();
     }
 
     void pollKeys() override {
-        if (!detached_ && !input_.poll(machine_.keyboard())) detach();
+        if (link_ == Link::Shown && !input_.poll(machine_.keyboard())) detach();
     }
 
-    // A signal cuts the wait short to let a resize redraw or a hang-up detach.
+    // A signal cuts the wait short to let a resize redraw, a hang-up detach,
+    // or a continue take the terminal again.
     bool awaitKeys() override {
-        while (!detached_) {
+        while (link_ != Link::Detached) {
+            if (link_ == Link::HandedBack) {
+                ::poll(nullptr, 0, kForegroundLookMillis);
+                present(pc::Moment::KeyRead);
+                continue;
+            }
             switch (input_.wait(machine_.keyboard())) {
             case KeyInput::Waited::Key:
                 return true;
@@ -92,12 +93,61 @@ public:
         return false;
     }
 
+    // A terminal handed back is left as the shell has it; the page's rows
+    // still follow the program's end.
     void finish() override {
-        if (!detached_ && modes_.restore()) writeAll(STDOUT_FILENO, colouredTranscript(pictureOf(machine_), caps_));
+        if (link_ == Link::HandedBack) modes_.abandon();
+        const bool shown = link_ != Link::Detached && modes_.restore();
+        if (shown) writeAll(STDOUT_FILENO, colouredTranscript(pictureOf(machine_), caps_));
         stderr_.release();
     }
 
 private:
+    // Raw mode, then the screen: the alternate one, or else the main one,
+    // cleared at the end.
+    bool enterModes() {
+        const bool screen = caps_.alternateScreen ? modes_.enterRaw() && modes_.enter(kAlternateScreenOn, kAlternateScreenOff)
+                                                  : modes_.enterRaw() && modes_.enter("", kHomeAndClear);
+        const bool entered = screen && modes_.enter(kAutowrapOff, kAutowrapOn);
+        std::string cursorBack;
+        if (caps_.cursorVisibility) cursorBack += kCursorShow;
+        if (caps_.cursorShapes) cursorBack += cursorShapeReset(caps_);
+        modes_.remember(cursorBack);
+        modes_.remember(kAttributesReset);
+        if (caps_.charset == Charset::Dec) modes_.remember(kTextCharset);
+        return entered;
+    }
+
+    // Looks at the signals that came; true while the page is on the terminal.
+    bool follow() {
+        if (link_ == Link::Detached) return false;
+        const bool continued = process::takeContinued();
+        const bool asks = link_ == Link::HandedBack || continued;
+        const Link next = nextLink(link_, process::hangupSeen(), continued, asks && inForeground());
+        if (next == Link::Detached) {
+            detach();
+        } else if (next == Link::Shown && asks) {
+            resume();
+        } else {
+            link_ = next;
+        }
+        return link_ == Link::Shown;
+    }
+
+    bool inForeground() const { return tcgetpgrp(tty_.get()) == getpgrp(); }
+
+    // The terminal was the shell's for a while: every mode again, and the
+    // whole page, cursor and palette sent anew.
+    void resume() {
+        link_ = Link::Shown;
+        if (!modes_.resume()) {
+            detach();
+            return;
+        }
+        writer_ = Writer(caps_);
+        size_ = sizeOf(tty_.get());
+    }
+
     void flush() {
         if (!writer_.flush(pictureOf(machine_), size_, sink_)) {
             detach();
@@ -111,7 +161,7 @@ private:
 
     // The terminal is gone: the program runs on to its end without a display.
     void detach() {
-        detached_ = true;
+        link_ = Link::Detached;
         modes_.abandon();
     }
 
@@ -124,9 +174,9 @@ private:
     Writer writer_;
     TerminalSize size_;
     KeyInput input_;
-    std::int64_t shownFrame_ = -1;
+    Pacing pacing_;
+    Link link_ = Link::Shown;
     bool paletteRemembered_ = false;
-    bool detached_ = false;
 };
 
 }  // namespace

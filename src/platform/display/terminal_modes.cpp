@@ -1,11 +1,12 @@
 #include "platform/display/terminal_modes.h"
 
-#include "platform/display/signals.h"
+#include "platform/display/terminal_restore.h"
 #include "platform/display/transcript.h"
 
 namespace display {
 
 bool TerminalModes::enter(std::string_view on, std::string_view off) {
+    on_.emplace_back(on);
     remember(off);
     return writeAll(tty_, std::string(on));
 }
@@ -30,7 +31,16 @@ bool TerminalModes::enterRaw() {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     rememberSettings(saved);
+    raw_ = raw;
     return tcsetattr(tty_, TCSADRAIN, &raw) == 0;
+}
+
+bool TerminalModes::resume() {
+    if (done_) return false;
+    if (raw_ && tcsetattr(tty_, TCSADRAIN, &*raw_) != 0) return false;
+    std::string bytes;
+    for (const std::string& on : on_) bytes += on;
+    return writeAll(tty_, bytes);
 }
 
 std::string TerminalModes::undoBytes() const {

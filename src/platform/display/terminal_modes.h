@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace display {
 
 class TerminalModes {
@@ -28,6 +27,10 @@ public:
     // from before are put back last.
     bool enterRaw();
 
+    // After a stop that undid the modes: sends every mode again, raw mode
+    // first; false when the terminal cannot be written.
+    bool resume();
+
     // Once; false when the terminal could not be written.
     bool restore();
     // The terminal is gone: nothing is left to undo.
@@ -41,8 +44,10 @@ private:
     void rememberSettings(const termios& settings);
 
     int tty_;
+    std::vector<std::string> on_;
     std::vector<std::string> undo_;
     std::optional<termios> settings_;
+    std::optional<termios> raw_;
     bool done_ = false;
 };
 

@@ -50,13 +50,15 @@ std::pair<int, int> usedRows(const std::uint8_t* page) {
 std::string colouredRow(const std::uint8_t* row, const Picture& picture, const Capabilities& caps) {
     std::string text;
     Style style;
+    GlyphWriter glyphs(caps.charset);
     for (int c = 0; c < usedCells(row); ++c) {
         const Style next = styleOf(row[c * 2 + 1], picture.blink, caps.colours, picture.palette);
         appendSgr(text, c == 0 ? nullptr : &style, next, caps.colours);
         style = next;
-        appendGlyph(text, row[c * 2], caps.utf8);
+        glyphs.append(text, row[c * 2]);
     }
-    if (caps.colours != Colours::None) text += kAttributesReset;
+    glyphs.end(text);
+    if (caps.colours != Colours::None || !(style == Style{})) text += kAttributesReset;
     return text;
 }
 

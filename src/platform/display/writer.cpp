@@ -30,6 +30,15 @@ void appendPaletteEntry(std::string& out, int index, const pc::Rgb& rgb, const T
     out += text;
 }
 
+// The notice on the last row of a terminal smaller than the page.
+std::string smallTerminalNotice(TerminalSize size) {
+    if (size.rows >= pc::kRows && size.columns >= pc::kColumns) return {};
+    char text[96];
+    std::snprintf(text, sizeof text, " Terminal %d x %d: needs %d x %d ", size.columns, size.rows, pc::kColumns,
+                  pc::kRows);
+    return text;
+}
+
 }  // namespace
 
 Picture pictureOf(pc::Machine& machine) {
@@ -76,42 +85,52 @@ void Writer::appendPalette(std::string& out, const TextPalette& palette) {
     }
 }
 
+// A terminal smaller than the page shows on its last row, over the page, what
+// size it needs, in reverse video in the unchanged palette.
 void Writer::appendCells(std::string& out, const Picture& picture, TerminalSize size) {
     const int rows = std::min(pc::kRows, size.rows);
     const int columns = std::min(pc::kColumns, size.columns);
+    const std::string notice = smallTerminalNotice(size);
+    const Style noticeStyle = styleOf(0x70, false, caps_.colours, defaultTextPalette());
+    GlyphWriter glyphs(caps_.charset);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const std::uint8_t* cell = picture.cells + (r * pc::kColumns + c) * 2;
-            const Cell wanted{cell[0], styleOf(cell[1], picture.blink, caps_.colours, picture.palette)};
+            const bool inNotice = r == rows - 1 && c < static_cast<int>(notice.size());
+            const Cell wanted = inNotice ? Cell{static_cast<std::uint8_t>(notice[c]), noticeStyle}
+                                         : Cell{cell[0], styleOf(cell[1], picture.blink, caps_.colours, picture.palette)};
             Cell& shown = shadow_[r * pc::kColumns + c];
             if (known_ && shown == wanted) continue;
             moveTo(out, r, c);
             appendSgr(out, styleKnown_ ? &style_ : nullptr, wanted.style, caps_.colours);
             style_ = wanted.style;
             styleKnown_ = true;
-            appendGlyph(out, wanted.character, caps_.utf8);
+            glyphs.append(out, wanted.character);
             shown = wanted;
             // Autowrap is off: the terminal's last column holds the cursor,
             // and terminals differ in where they then report it.
             column_ = c + 1 < size.columns ? c + 1 : -1;
         }
     }
+    glyphs.end(out);
 }
 
+// A terminal that can't hide its cursor is never told to: its cursor goes
+// to where the PC's is shown, and stays where it was while the PC's is hidden.
 void Writer::appendCursor(std::string& out, const Picture& picture, TerminalSize size) {
     CursorShape shape = cursorShape(picture.cursorStart, picture.cursorEnd);
     const int rows = std::min(pc::kRows, size.rows);
     const int columns = std::min(pc::kColumns, size.columns);
     if (picture.cursor.row >= rows || picture.cursor.column >= columns) shape = CursorShape::Hidden;
     if (shape == CursorShape::Hidden) {
-        if (!cursorKnown_ || cursorVisible_) out += kCursorHide;
+        if ((!cursorKnown_ || cursorVisible_) && caps_.cursorVisibility) out += kCursorHide;
         cursorKnown_ = true;
         cursorVisible_ = false;
         return;
     }
     moveTo(out, picture.cursor.row, picture.cursor.column);
-    if (shapeSent_ != shape) out += cursorShapeSequence(shape, caps_);
-    if (!cursorKnown_ || !cursorVisible_) out += kCursorShow;
+    if (shapeSent_ != shape && caps_.cursorShapes) out += cursorShapeSequence(shape, caps_);
+    if ((!cursorKnown_ || !cursorVisible_) && caps_.cursorVisibility) out += kCursorShow;
     shapeSent_ = shape;
     cursorKnown_ = true;
     cursorVisible_ = true;

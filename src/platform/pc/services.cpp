@@ -1,6 +1,7 @@
 // The console's calls into the PC, routed to the machine's parts. Each one is
 // a point where the machine's state changes or is looked at; the polls also
-// give the display its chance to show the page.
+// give the display its chance to show the page, after a read's wait, so the
+// display sees the moment the program sees.
 
 #include "platform/pc/machine.h"
 #include "platform/pc/pc.h"
@@ -34,9 +35,11 @@ void int16h(Registers& r) {
 std::uint8_t inPort(std::uint16_t port) {
     Machine& m = machine();
     switch (port) {
-    case kInputStatusPort:
+    case kInputStatusPort: {
+        const std::uint8_t status = m.timing().inputStatus();
         m.atVisiblePoint(Moment::RetraceWait);
-        return m.timing().inputStatus();
+        return status;
+    }
     case kDacReadIndexPort:
         m.timing().noteActivity();
         return m.dac().state();
@@ -73,8 +76,9 @@ std::uint16_t peekWord(std::uint16_t segment, std::uint16_t offset) {
     Machine& m = machine();
     if (segment != kBiosDataSegment) return 0;
     if (offset == kTickLowWord) {
+        const std::uint16_t low = m.timing().tickLowWord();
         m.atVisiblePoint(Moment::TickPoll);
-        return m.timing().tickLowWord();
+        return low;
     }
     if (offset == kTickHighWord) return m.timing().tickHighWord();
     return 0;

@@ -108,6 +108,8 @@ std::uint32_t Timing::elapsedTicks() {
 
 std::int64_t Timing::elapsedFrames() { return frameOf(clock_->now()); }
 
+std::int64_t Timing::latestRetrace() { return lastRetraceStarted(clock_->now()); }
+
 void Timing::setTimeOfDay(std::uint32_t ticks) {
     timeOfDay_ = tickStart(ticks) - clock_->now();
     noteActivity();

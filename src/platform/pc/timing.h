@@ -26,6 +26,8 @@ public:
     // Tick boundaries and frames passed since the machine started.
     std::uint32_t elapsedTicks();
     std::int64_t elapsedFrames();
+    // The latest frame whose retrace has begun (-1 before the first).
+    std::int64_t latestRetrace();
 
     // Moves the time of day so that the tick count reads `ticks` now (tests).
     void setTimeOfDay(std::uint32_t ticks);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/page_view.h"
 #include "console/screen.h"
@@ -75,6 +78,42 @@ TEST_F(PressToContinue, PromptWrappedOntoTheNextRowIsBlankedOnBoth) {
     EXPECT_EQ(charAt(19, 6), 'F');
     EXPECT_EQ(charAt(69, 5), 'E');
     EXPECT_EQ(hardwareCursor(), (Position{70, 5}));
+}
+
+// From a cursor past the end of the page the print scrolls first and begins
+// on the last row: the prompt is blanked there, and no byte of the other
+// video pages changes. The cases are the fuzzer's and the ways to get there.
+TEST_F(PressToContinue, PastTheEndOfThePageThePromptIsBlankedOnTheLastRow) {
+    struct Case {
+        const char* how;
+        std::uint8_t column, row, newlines;
+        const char* text;
+        int cells;
+    };
+    const Case cases[] = {
+        {"gotoXY(1, 25) and two newlines", 1, 25, 2, nullptr, 29},
+        {"just past the end", 1, 26, 0, nullptr, 29},
+        {"column 42 of row 73", 42, 73, 0, nullptr, 29},
+        {"a caller's text", 80, 255, 0, "@1F@Hit a key", 9},
+        {"a text of codes only", 1, 27, 0, "@1F@", 0},
+    };
+    for (const Case& c : cases) {
+        pc::machine().reset(pc::ClockKind::Virtual);
+        markRows();
+        std::uint8_t* const otherPages = pc::machine().video().page(1);
+        const std::vector<std::uint8_t> before(otherPages, otherPages + 3 * 0x1000);
+        screen.gotoXY(c.column, c.row);
+        for (int i = 0; i < c.newlines; ++i) screen.putChar('\n');
+        pc::machine().keyboard().push(0x1C0D);
+
+        EXPECT_EQ(screen.pressToContinue(c.text), 13) << c.how;
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), otherPages)) << c.how;
+        EXPECT_TRUE(blanked(1, 25, c.cells)) << c.how;
+        EXPECT_EQ(charAt(c.cells + 1, 25), ' ') << c.how << ": the scroll's blank row";
+        EXPECT_EQ(attrAt(c.cells + 1, 25), 0x07) << c.how;
+        EXPECT_TRUE(rowIsMark(24, 25)) << c.how;
+        EXPECT_EQ(hardwareCursor(), (Position{1, 25})) << c.how;
+    }
 }
 
 }  // namespace

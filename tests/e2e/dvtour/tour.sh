@@ -6,7 +6,8 @@ set -euo pipefail
 
 dvtour=$1
 work=$(mktemp -d)
-sock="dvtour-test-$$-$RANDOM"
+sockBase="dvtour-test-$$-$RANDOM"
+sock=$sockBase
 cleanUp() {
     tmux -L "$sock" kill-server 2>/dev/null || true
     rm -rf "$work"
@@ -21,13 +22,26 @@ fail() {
     exit 1
 }
 
-# start CLOCK: a fresh session running the tour; its exit status lands in $work/status.
-start() {
+# A server of its own for each start: one that is still shutting down can
+# make a new one on its socket exit at once.
+newServer() {
     tmux -L "$sock" kill-server 2>/dev/null || true
-    rm -f "$work/status"
-    printf '"%s"\necho $? > "%s/status"\nexec sleep 60\n' "$dvtour" "$work" > "$work/run.sh"
-    env -i PATH="$PATH" HOME="$work" TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8 DVPACK_CLOCK="$1" \
-        tmux -L "$sock" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s t "sh $work/run.sh"
+    starts=$((${starts:-0} + 1))
+    sock="$sockBase-$starts"
+}
+
+# start CLOCK [VAR=VALUE...]: a fresh 80 x 25 session (COLUMNS x LINES when
+# given) running the tour with those settings (TERM too, which tmux sets for
+# its panes); its exit status lands in $work/status, its pid in $work/pid.
+start() {
+    local clock=$1
+    shift
+    newServer
+    rm -f "$work/status" "$work/pid"
+    printf 'env %s sh -c '"'"'echo $$ > "%s/pid"; exec "%s"'"'"'\necho $? > "%s/status"\nexec sleep 60\n' \
+        "$*" "$work" "$dvtour" "$work" > "$work/run.sh"
+    env -i PATH="$PATH" HOME="$work" TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8 DVPACK_CLOCK="$clock" \
+        tmux -L "$sock" -f "$work/tmux.conf" new-session -d -x "${COLUMNS:-80}" -y "${LINES:-25}" -s t "sh $work/run.sh"
 }
 
 keys() { tmux -L "$sock" send-keys -t t "$@"; }
@@ -132,7 +146,7 @@ keys 7
 await "page 0" rowHas 8 "This is video page 0"
 keys Space
 await "page 1" rowHas 8 "This is video page 1"
-keys 4
+keys 3
 await "page 3" rowHas 8 "This is video page 3"
 keys Escape
 awaitMenu
@@ -143,4 +157,100 @@ await "a rotation right" rowIs 8 "                    NABCDEFGHIJKLMNOPQRSTUVWXY
 keys Tab Left
 await "a slide left" rowIs 8 "                    ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLM"
 endTour
+
+# Any terminal, any link.
+esc=$'\e'
+chosenRow() { colouredRow "$1" | grep -qF "${esc}[7m" && colouredRow "$1" | grep -qF "$2"; }
+
+# LANG=C in a UTF-8 terminal: box lines through the line-drawing set, shades
+# in ASCII. tmux captures line-drawing cells as their letters between SO and SI.
+start virtual LANG=C
+awaitMenu
+rowIs 7 ".....................lqqqqqqqq[ Console extras ]qqqqqqqqqqk....................." ||
+    fail "the frame under LANG=C: $(row 7)"
+colouredRowHas 7 $'\016lqqqqqqqq' || fail "the frame not in the line-drawing set: $(colouredRow 7 | od -c | head)"
+colouredRowHas 8 $'\016x' || fail "the frame's sides not in the line-drawing set"
+rowHas 25 "^v choose" || fail "the arrows under LANG=C: $(row 25)"
+endTour
+
+# NO_COLOR: the selection in reverse video. An arrow whose bytes come 40 ms
+# apart, as over a slow link, is still an arrow.
+start virtual NO_COLOR=1
+awaitMenu
+await "the selection in reverse" chosenRow 9 "1  Line editor"
+keys Escape
+sleep 0.04
+typed "[B"
+await "the slow arrow" chosenRow 10 "2  Yes or no question"
+finished && fail "the slow arrow ended the tour"
+endTour
+
+# Job control as a shell does it: a stop hands the terminal back; bg runs the
+# tour on in the background without stopping it again; fg takes the terminal
+# again, raw, and redraws the page.
+startUnderJobControl() {
+    newServer
+    rm -f "$work"/{status,pid,stopped,bg,fg,backgrounded}
+    cat > "$work/run.sh" <<SCRIPT
+set -m
+sh -c 'echo \$\$ > "$work/pid"; exec "$dvtour"'
+s=\$?
+if [ "\$s" = 148 ]; then
+    touch "$work/stopped"
+    until [ -e "$work/bg" ]; do sleep 0.05; done
+    bg >/dev/null
+    touch "$work/backgrounded"
+    until [ -e "$work/fg" ]; do sleep 0.05; done
+    fg >/dev/null
+    s=\$?
+fi
+echo \$s > "$work/status"
+exec sleep 60
+SCRIPT
+    env -i PATH="$PATH" HOME="$work" TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8 DVPACK_CLOCK=virtual \
+        NO_COLOR=1 tmux -L "$sock" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s t "bash $work/run.sh"
+}
+stateOf() { cut -d' ' -f3 "/proc/$1/stat"; }
+exists() { [ -e "$work/$1" ]; }
+
+startUnderJobControl
+awaitMenu
+tour=$(cat "$work/pid")
+kill -TSTP "$tour"
+await "the shell told of the stop" exists stopped
+await "the main screen while stopped" paneIs '#{alternate_on}' 0
+await "the cursor shown while stopped" paneIs '#{cursor_flag}' 1
+touch "$work/bg"
+await "the tour in the background" exists backgrounded
+sleep 0.5
+[ "$(stateOf "$tour")" != T ] || fail "the tour stopped again in the background"
+paneIs '#{alternate_on}' 0 || fail "the tour took the terminal from the background"
+touch "$work/fg"
+awaitMenu
+await "the alternate screen again" paneIs '#{alternate_on}' 1
+await "the cursor hidden again" paneIs '#{cursor_flag}' 0
+keys Down
+await "a key read as a key after fg" chosenRow 10 "2  Yes or no question"
+endTour
+
+# A small terminal says what it needs on its last row.
+COLUMNS=60 LINES=20 start virtual
+await "the small terminal's notice" rowHas 20 " Terminal 60 x 20: needs 80 x 25 "
+tmux -L "$sock" resize-window -t t -x 80 -y 25
+await "the notice gone" rowHas 25 "Esc end the tour"
+rowHas 20 "Terminal" && fail "the notice stays: $(row 20)"
+endTour
+
+# After a hang-up no key can come: exit 3, as when piped keys run out.
+start virtual
+awaitMenu
+kill -HUP "$(cat "$work/pid")"
+await "the end after the hang-up" finished
+[ "$(cat "$work/status")" = 3 ] || fail "exit status $(cat "$work/status") after a hang-up"
+
+# Without a terminal and with no keys piped in it says so.
+start virtual TERM=dumb
+await "the end without a terminal" finished
+[ "$(cat "$work/status")" = 2 ] || fail "exit status $(cat "$work/status") with TERM=dumb"
+rowHas 1 "dvtour: needs a terminal" || fail "the message with TERM=dumb: $(row 1)"
 echo "dvtour: all checks passed"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "held_lock.h"
 #include "packer/game_dir.h"
 #include "run_dvpack.h"
 
@@ -297,14 +298,46 @@ TEST(Dvpack, AskedWhatItDoesItAnswersAndTouchesNothing) {
     }
 }
 
-TEST(Dvpack, OtherArgumentsAreIgnored) {
+TEST(Dvpack, ArgumentsNotBeginningWithADashAreIgnored) {
     const TempDir game;
     ASSERT_EQ(::chdir(game.path().c_str()), 0);
     putFile("PLAYER.DAT", kOriginal);
-    const e2e::Outcome outcome = runDvpack(game.path(), {}, {"-x", "/?", "PLAYER.DAT"});
+    const e2e::Outcome outcome = runDvpack(game.path(), {}, {"/?", "PLAYER.DAT", "x-", ""});
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_EQ(snapshot(), (Snapshot{{"PLAYER.DAT", kPacked}}));
     ASSERT_EQ(::chdir("/"), 0);
+}
+
+// Refused before the lock: with another run holding it, the refusal comes at
+// once instead of a wait.
+TEST(Dvpack, AnUnknownOptionIsRefusedBeforeAnythingIsTouched) {
+    struct Ask {
+        std::vector<std::string> arguments;
+        std::string named;
+    };
+    const Ask asks[] = {
+        {{"--chek"}, "--chek"},
+        {{"PLAYER.DAT", "--dry-run"}, "--dry-run"},
+        {{"-x", "--help"}, "-x"},
+    };
+    for (const Ask& a : asks) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        putFile("PLAYER.DAT", kOriginal);
+        putFile("DVPACK.JNL", "not a journal\n");
+        const Snapshot before = snapshot();
+        const e2e::HeldLock other(game.path());
+        ASSERT_TRUE(other.held());
+        const std::string line = "dvpack: unknown option " + a.named + "; dvpack --help lists the options\n";
+        e2e::Started run(game.path(), {}, e2e::Streams::Apart, a.arguments);
+        ASSERT_TRUE(run.awaitErr(line)) << a.named;
+        const e2e::Outcome outcome = run.finish();
+        EXPECT_EQ(outcome.exitCode, 2) << a.named;
+        EXPECT_EQ(outcome.err, line);
+        EXPECT_EQ(outcome.out, "") << "no screen is shown";
+        EXPECT_EQ(snapshot(), before);
+        ASSERT_EQ(::chdir("/"), 0);
+    }
 }
 
 }  // namespace

@@ -22,24 +22,33 @@ const std::string kPacked = liveRecord(0) + liveRecord(2) + liveRecord(4);
 const Snapshot kBefore = {{"PLAYER.DAT", kOriginal}, {"MAIL2.DAT", "two\r\n"}, {"MAIL4.DAT", "four\r\n"}, {"MARRAGE.DAT", "4"}};
 const Snapshot kAfter = {{"PLAYER.DAT", kPacked}, {"MAIL1.DAT", "two\r\n"}, {"MAIL2.DAT", "four\r\n"}, {"MARRAGE.DAT", "2\r\n"}};
 
-std::vector<std::string> sigtermAtWrite(int n) {
+std::vector<std::string> signalAtWrite(int n, const std::string& name) {
     return {STRACE_BINARY, "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
-            "inject=write:signal=TERM:when=" + std::to_string(n)};
+            "inject=write:signal=" + name + ":when=" + std::to_string(n)};
 }
 
-TEST(DvpackSignal, EndsByTheSignalWithEverythingPutBackOrFinished) {
+struct Case {
+    int sig;
+    const char* name;
+};
+
+class DvpackSignal : public testing::TestWithParam<Case> {};
+
+// Without a terminal display a hang-up is one more termination signal.
+TEST_P(DvpackSignal, EndsByTheSignalWithEverythingPutBackOrFinished) {
+    const int sig = GetParam().sig;
     bool packedSeen = false;
     bool originalSeen = false;
     for (int n = 1; n < 60; ++n) {
         const TempDir game;
         ASSERT_EQ(::chdir(game.path().c_str()), 0);
         for (const auto& [name, bytes] : kBefore) putFile(name, bytes);
-        const e2e::Outcome outcome = e2e::runDvpack(game.path(), {}, {}, sigtermAtWrite(n));
-        const std::string what = "SIGTERM at write " + std::to_string(n);
+        const e2e::Outcome outcome = e2e::runDvpack(game.path(), {}, {}, signalAtWrite(n, GetParam().name));
+        const std::string what = std::string("SIG") + GetParam().name + " at write " + std::to_string(n);
         ASSERT_EQ(::chdir("/"), 0);
         // Past the run's last write the signal never comes.
         if (outcome.exitCode == 1) break;
-        EXPECT_EQ(outcome.exitCode, 128 + SIGTERM) << what << "\n" << outcome.err;
+        EXPECT_EQ(outcome.exitCode, 128 + sig) << what << "\n" << outcome.err;
         const Snapshot after = snapshot(game.path());
         if (after == kAfter) {
             packedSeen = true;
@@ -56,6 +65,24 @@ TEST(DvpackSignal, EndsByTheSignalWithEverythingPutBackOrFinished) {
     }
     EXPECT_TRUE(packedSeen);
     EXPECT_TRUE(originalSeen);
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminationSignals, DvpackSignal, testing::Values(Case{SIGTERM, "TERM"}, Case{SIGHUP, "HUP"}),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Under nohup the hang-up never reaches the run.
+TEST(DvpackHangup, IgnoredFromTheStartTheRunGoesOnToItsEnd) {
+    for (int n : {3, 8, 15}) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        for (const auto& [name, bytes] : kBefore) putFile(name, bytes);
+        std::vector<std::string> wrapper = {NOHUP_BINARY};
+        for (const std::string& arg : signalAtWrite(n, "HUP")) wrapper.push_back(arg);
+        const e2e::Outcome outcome = e2e::runDvpack(game.path(), {}, {}, wrapper);
+        ASSERT_EQ(::chdir("/"), 0);
+        EXPECT_EQ(outcome.exitCode, 1) << "SIGHUP at write " << n << "\n" << outcome.err;
+        EXPECT_TRUE(snapshot(game.path()) == kAfter) << "SIGHUP at write " << n;
+    }
 }
 
 }  // namespace

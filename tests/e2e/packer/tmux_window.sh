@@ -8,19 +8,40 @@ dvpack=$(realpath "$1")
 
 # A game directory of 12 players, every third one deleted: a run of about four seconds.
 game="$work/game"
-mkdir "$game"
-live() { head -c 236 /dev/zero | tr '\0' "$1"; }
-deleted() { printf '\001X%019d\001X' 0; head -c 213 /dev/zero; }
-letters=ABCDEFGHIJKL
-for i in $(seq 0 11); do
-    if [ $((i % 3)) -eq 1 ]; then deleted; else live "${letters:$i:1}"; fi
-done > "$game/PLAYER.DAT"
-printf 'for player two\r\n' > "$game/MAIL2.DAT"
-printf '2\r\n' > "$game/MARRAGE.DAT"
+makeGame() {
+    rm -rf "$game"
+    mkdir "$game"
+    live() { head -c 236 /dev/zero | tr '\0' "$1"; }
+    deleted() { printf '\001X%019d\001X' 0; head -c 213 /dev/zero; }
+    local letters=ABCDEFGHIJKL i
+    for i in $(seq 0 11); do
+        if [ $((i % 3)) -eq 1 ]; then deleted; else live "${letters:$i:1}"; fi
+    done > "$game/PLAYER.DAT"
+    printf 'for player two\r\n' > "$game/MAIL2.DAT"
+    printf '2\r\n' > "$game/MARRAGE.DAT"
+}
 
-printf 'cd "%s" && "%s"\necho $? > "%s/status"\nexec sleep 60\n' "$game" "$dvpack" "$work" > "$work/run.sh"
-env -i PATH="$PATH" HOME="$work" TERM=xterm-256color LANG=C.UTF-8 \
-    tmux -L "$sock" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s t "sh $work/run.sh"
+# A server of its own for each run: one that is still shutting down can make
+# a new one on its socket exit at once.
+startDvpack() {
+    tmux -L "$sock" kill-server 2>/dev/null || true
+    sock="$sock-again"
+    rm -f "$work/status" "$work/dvpack.pid"
+    makeGame
+    # dvpack takes over the inner shell, so the pid is its own.
+    printf 'cd "%s" && sh -c '"'"'echo $$ > "%s/dvpack.pid"; exec "%s"'"'"'\necho $? > "%s/status"\nexec sleep 60\n' \
+        "$game" "$work" "$dvpack" "$work" > "$work/run.sh"
+    env -i PATH="$PATH" HOME="$work" TERM=xterm-256color LANG=C.UTF-8 \
+        tmux -L "$sock" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s t "sh $work/run.sh"
+}
+
+expectPacked() {
+    [ "$(stat -c %s "$game/PLAYER.DAT")" = $((8 * 236)) ] || fail "PLAYER.DAT not packed ($1)"
+    [ "$(cat "$game/MAIL1.DAT")" = $'for player two\r' ] || fail "the mail did not follow its player ($1)"
+    [ "$(cat "$game/MARRAGE.DAT")" = $'1\r' ] || fail "the marriage did not follow its player ($1)"
+}
+
+startDvpack
 
 row() { tmux -L "$sock" capture-pane -p -N -t t | sed -n "${1}p"; }
 colourRow() { tmux -L "$sock" capture-pane -p -e -N -t t | sed -n "${1}p"; }
@@ -61,7 +82,16 @@ expectPane '#{cursor_flag}' 1 "the cursor shown after the run"
 expectPane '#{cursor_x},#{cursor_y}' 0,0 "the cursor back at its start"
 [ -z "$(tmux -L "$sock" capture-pane -p -t t | tr -d ' \n')" ] || fail "the screen was left changed"
 
-[ "$(stat -c %s "$game/PLAYER.DAT")" = $((8 * 236)) ] || fail "PLAYER.DAT not packed"
-[ "$(cat "$game/MAIL1.DAT")" = $'for player two\r' ] || fail "the mail did not follow its player"
-[ "$(cat "$game/MARRAGE.DAT")" = $'1\r' ] || fail "the marriage did not follow its player"
+expectPacked "a run left alone"
+
+# Once the window is shown, a hang-up (a dropped connection often sends two)
+# only lets the terminal go: the run goes on to its end.
+startDvpack
+await "the status window" windowShown
+run=$(cat "$work/dvpack.pid")
+kill -HUP "$run"
+kill -HUP "$run"
+within 30 exists status || fail "dvpack did not end after the hang-ups"
+[ "$(cat "$work/status")" = 1 ] || fail "exit status $(cat "$work/status") after the hang-ups, expected 1"
+expectPacked "two hang-ups"
 echo "tmux window: passed"

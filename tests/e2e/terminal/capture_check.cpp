@@ -8,6 +8,7 @@
 // them, and that a larger one is blank beyond; "transcript" the rows printed
 // after exit, each up to its last non-blank cell.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -25,11 +26,20 @@ namespace {
 constexpr int kDefault = -1;
 constexpr int kRgb = 1 << 24;
 
+// The attributes of the terminal's own besides blink: reverse, bold, dim.
+struct Looks {
+    bool reverse = false;
+    bool bold = false;
+    bool dim = false;
+    bool operator==(const Looks&) const = default;
+};
+
 struct Cell {
     char32_t glyph = U' ';
     int foreground = kDefault;
     int background = kDefault;
     bool blink = false;
+    Looks looks;
     bool operator==(const Cell&) const = default;
 };
 
@@ -39,6 +49,7 @@ struct Sgr {
     int foreground = kDefault;
     int background = kDefault;
     bool blink = false;
+    Looks looks;
 };
 
 void applySgr(Sgr& sgr, const std::vector<int>& p) {
@@ -51,6 +62,12 @@ void applySgr(Sgr& sgr, const std::vector<int>& p) {
             sgr.blink = true;
         } else if (n == 25) {
             sgr.blink = false;
+        } else if (n == 1 || n == 2) {
+            (n == 1 ? sgr.looks.bold : sgr.looks.dim) = true;
+        } else if (n == 22) {
+            sgr.looks.bold = sgr.looks.dim = false;
+        } else if (n == 7 || n == 27) {
+            sgr.looks.reverse = n == 7;
         } else if (n == 39 || n == 49) {
             *colour = kDefault;
         } else if ((n == 38 || n == 48) && i + 1 < p.size() && p[i + 1] == 5 && i + 2 < p.size()) {
@@ -95,7 +112,7 @@ Grid parse(const std::string& s) {
             }
             i = end + 1;
         } else {
-            grid.back().push_back(Cell{nextCodePoint(s, i), sgr.foreground, sgr.background, sgr.blink});
+            grid.back().push_back(Cell{nextCodePoint(s, i), sgr.foreground, sgr.background, sgr.blink, sgr.looks});
         }
     }
     return grid;
@@ -107,8 +124,13 @@ Cell expected(std::uint8_t ch, std::uint8_t attribute, display::Colours colours,
               const display::TextPalette& palette) {
     Cell cell;
     cell.glyph = display::cp437ToUnicode(ch);
-    if (colours == display::Colours::None) return cell;
     const bool blink = !options.bright;
+    if (colours == display::Colours::None) {
+        const display::Style style = display::styleOf(attribute, blink, colours, palette);
+        cell.blink = style.blink;
+        cell.looks = Looks{style.reverse, style.bold, style.dim};
+        return cell;
+    }
     const int fg = attribute & 0x0F;
     const int bg = blink ? (attribute >> 4 & 7) : attribute >> 4;
     cell.blink = blink && (attribute & 0x80) != 0;
@@ -130,7 +152,8 @@ std::string describe(const Cell& c) {
     std::string s;
     display::appendUtf8(s, c.glyph);
     char text[64];
-    std::snprintf(text, sizeof text, " fg %X bg %X%s", c.foreground, c.background, c.blink ? " blink" : "");
+    std::snprintf(text, sizeof text, " fg %X bg %X%s%s%s%s", c.foreground, c.background, c.blink ? " blink" : "",
+                  c.looks.reverse ? " reverse" : "", c.looks.bold ? " bold" : "", c.looks.dim ? " dim" : "");
     return s + text;
 }
 
@@ -168,13 +191,22 @@ int main(int argc, char** argv) {
     int wrong = 0;
     int checked = 0;
     const int rows = screen ? height : 24;
+    // A terminal smaller than the page says on its last row what it needs.
+    std::string notice;
+    if (screen && (width < 80 || height < 25)) {
+        notice = " Terminal " + std::to_string(width) + " x " + std::to_string(height) + ": needs 80 x 25 ";
+    }
+    showcase::Options plainOptions;
     for (int r = 0; r < rows; ++r) {
         const int columns = screen ? width : usedCells(page + r * 160);
         for (int c = 0; c < columns; ++c) {
             const bool onPage = r < 25 && c < 80;
-            const Cell want = onPage ? expected(page[(r * 80 + c) * 2], page[(r * 80 + c) * 2 + 1], colours, options,
-                                                palette)
-                                     : Cell{};
+            const bool inNotice = r == std::min(rows, 25) - 1 && c < static_cast<int>(notice.size());
+            const Cell want = inNotice ? expected(static_cast<std::uint8_t>(notice[c]), 0x70, colours, plainOptions,
+                                                  display::defaultTextPalette())
+                              : onPage ? expected(page[(r * 80 + c) * 2], page[(r * 80 + c) * 2 + 1], colours,
+                                                  options, palette)
+                                       : Cell{};
             const bool present = r < static_cast<int>(grid.size()) && c < static_cast<int>(grid[r].size());
             // tmux leaves out blanks in the default colours at a row's end.
             const Cell got = present ? grid[r][c] : Cell{};

@@ -83,7 +83,7 @@ TEST(Capabilities, Utf8FromTheLocaleThatGovernsCharacters) {
         env.lcAll = c.lcAll;
         env.lcCtype = c.lcCtype;
         env.lang = c.lang;
-        EXPECT_EQ(display::capabilitiesOf(env).utf8, c.utf8) << (c.lcAll ? c.lcAll : "-") << " "
+        EXPECT_EQ(display::capabilitiesOf(env).charset == display::Charset::Utf8, c.utf8) << (c.lcAll ? c.lcAll : "-") << " "
                                                              << (c.lcCtype ? c.lcCtype : "-") << " "
                                                              << (c.lang ? c.lang : "-");
     }
@@ -99,6 +99,73 @@ TEST(Capabilities, LinuxConsoleFromTerm) {
         env.term = term;
         EXPECT_FALSE(display::capabilitiesOf(env).linuxConsole);
     }
+}
+
+display::TermInfo vt100Entry() {
+    display::TermInfo info;
+    info.known = true;
+    info.colours = 8;
+    info.alternateScreen = info.cursorVisibility = info.cursorShapes = info.vt100LineDrawing = true;
+    return info;
+}
+
+TEST(Capabilities, CharsetFromTheSettingElseTheLocaleElseTheTerminalsLineDrawing) {
+    using display::Charset;
+    struct Case {
+        const char* setting;
+        const char* lang;
+        bool vt100Lines;
+        Charset expected;
+    };
+    const Case cases[] = {
+        {nullptr, "C", true, Charset::Dec},           {nullptr, "C", false, Charset::Ascii},
+        {nullptr, "C.UTF-8", false, Charset::Utf8},   {"utf8", "C", true, Charset::Utf8},
+        {"cp437", "en_US.UTF-8", true, Charset::Cp437}, {"dec", "en_US.UTF-8", false, Charset::Dec},
+        {"ascii", "C.UTF-8", true, Charset::Ascii},   {"latin1", "C", false, Charset::Ascii},
+    };
+    for (const Case& c : cases) {
+        display::Environment env;
+        env.charset = c.setting;
+        env.lang = c.lang;
+        display::TermInfo info = vt100Entry();
+        info.vt100LineDrawing = c.vt100Lines;
+        EXPECT_EQ(display::capabilitiesOf(env, info).charset, c.expected)
+            << (c.setting ? c.setting : "-") << " " << c.lang << " " << c.vt100Lines;
+    }
+}
+
+// The entry only takes away what it says is missing; 8 colours still show 16.
+TEST(Capabilities, TerminfoTakesAwayWhatTheTerminalLacks) {
+    display::Environment env;
+    env.term = "vt100";
+    const display::Capabilities unknown = display::capabilitiesOf(env, display::TermInfo{});
+    EXPECT_EQ(unknown.colours, display::Colours::Ansi16);
+    EXPECT_TRUE(unknown.alternateScreen && unknown.cursorVisibility && unknown.cursorShapes);
+
+    display::TermInfo info = vt100Entry();
+    EXPECT_EQ(display::capabilitiesOf(env, info).colours, display::Colours::Ansi16);
+    info.colours = -1;
+    info.alternateScreen = info.cursorVisibility = info.cursorShapes = false;
+    const display::Capabilities bare = display::capabilitiesOf(env, info);
+    EXPECT_EQ(bare.colours, display::Colours::None);
+    EXPECT_FALSE(bare.alternateScreen || bare.cursorVisibility || bare.cursorShapes);
+    env.term = "linux";
+    EXPECT_TRUE(display::capabilitiesOf(env, info).cursorShapes) << "the Linux console keeps its own form";
+}
+
+TEST(TermInfo, ReadFromTheDatabaseAndNeverFromAPath) {
+    const display::TermInfo xterm = display::termInfoOf("xterm");
+    EXPECT_TRUE(xterm.known);
+    EXPECT_EQ(xterm.colours, 8);
+    EXPECT_TRUE(xterm.alternateScreen && xterm.cursorVisibility && xterm.vt100LineDrawing);
+    const display::TermInfo vt100 = display::termInfoOf("vt100");
+    EXPECT_TRUE(vt100.known);
+    EXPECT_LT(vt100.colours, 8);
+    EXPECT_FALSE(vt100.alternateScreen);
+    for (const char* term : {"no-such-terminal", "", "../../usr/share/terminfo/x/xterm", "/usr/share/terminfo/x/xterm"}) {
+        EXPECT_FALSE(display::termInfoOf(term).known) << term;
+    }
+    EXPECT_FALSE(display::termInfoOf(nullptr).known);
 }
 
 }  // namespace

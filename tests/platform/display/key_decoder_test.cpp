@@ -118,14 +118,42 @@ TEST(KeyDecoder, LoneEscapeAfterTheWait) {
     display::KeyDecoder decoder;
     Keys keys;
     decoder.feed("\x1b", 1000, keys);
-    EXPECT_EQ(decoder.deadline(), 1000 + display::KeyDecoder::kEscapeWait);
-    decoder.expire(1000 + display::KeyDecoder::kEscapeWait - 1, keys);
+    EXPECT_EQ(decoder.deadline(), 1000 + display::KeyDecoder::kDefaultEscapeWait);
+    decoder.expire(1000 + display::KeyDecoder::kDefaultEscapeWait - 1, keys);
     EXPECT_TRUE(keys.empty());
-    decoder.expire(1000 + display::KeyDecoder::kEscapeWait, keys);
+    decoder.expire(1000 + display::KeyDecoder::kDefaultEscapeWait, keys);
     EXPECT_EQ(hex(keys), hex({0x011B}));
     EXPECT_EQ(decoder.deadline(), -1);
     decoder.feed("a", 2'000'000'000, keys);
     EXPECT_EQ(hex(keys), hex({0x011B, 0x1E61}));
+}
+
+// An arrow whose bytes come 40 ms apart over a slow link.
+TEST(KeyDecoder, ASequenceWithinTheWaitIsThatSequence) {
+    display::KeyDecoder decoder;
+    Keys keys;
+    decoder.feed("\x1b", 0, keys);
+    decoder.expire(40'000'000, keys);
+    decoder.feed("[B", 40'000'000, keys);
+    EXPECT_EQ(hex(keys), hex({0x5000}));
+}
+
+TEST(KeyDecoder, EscapeWaitFromEscdelayInMilliseconds) {
+    struct Case {
+        const char* escDelay;
+        display::Nanos wait;
+    };
+    const Case cases[] = {
+        {nullptr, 100'000'000}, {"", 100'000'000},  {"250", 250'000'000},      {"0", 0},
+        {"25ms", 100'000'000},  {"-5", 100'000'000}, {"99999999999999", 60'000'000'000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(display::escapeWaitOf(c.escDelay), c.wait) << (c.escDelay ? c.escDelay : "(unset)");
+    }
+    display::KeyDecoder decoder(display::escapeWaitOf("250"));
+    Keys keys;
+    decoder.feed("\x1b", 0, keys);
+    EXPECT_EQ(decoder.deadline(), 250'000'000);
 }
 
 TEST(KeyDecoder, EscapeTwiceIsTwoEscapes) {
@@ -164,8 +192,8 @@ TEST(KeyDecoder, UnfinishedSequenceIsDroppedAfterTheWait) {
     display::KeyDecoder decoder;
     Keys keys;
     decoder.feed("\x1b[1;5", 0, keys);
-    decoder.expire(display::KeyDecoder::kEscapeWait, keys);
-    decoder.feed("Dx", display::KeyDecoder::kEscapeWait + 1, keys);
+    decoder.expire(display::KeyDecoder::kDefaultEscapeWait, keys);
+    decoder.feed("Dx", display::KeyDecoder::kDefaultEscapeWait + 1, keys);
     EXPECT_EQ(hex(keys), hex({0x2044, 0x2D78})) << "the rest is taken as typed";
 }
 

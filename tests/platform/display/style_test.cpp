@@ -61,7 +61,7 @@ TEST(Style, OnlyChangedPartsAndNothingWithoutColours) {
         display::appendSgr(out, &from, style(c.to), Colours::Ansi16);
         EXPECT_EQ(out, c.sgr) << int{c.from} << " " << int{c.to};
     }
-    EXPECT_EQ(sgrOf(0x9C, true, Colours::None), "");
+    EXPECT_EQ(sgrOf(0x17, true, Colours::None), "") << "plain without colours: nothing";
 }
 
 TEST(Style, LevelsAndColourOrder) {

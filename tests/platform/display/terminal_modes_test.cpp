@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/display/signals.h"
+#include "platform/display/terminal_restore.h"
 
 namespace {
 
@@ -82,6 +82,31 @@ TEST_F(TerminalModesTest, NormalRestoreDisarmsTheEmergencyOne) {
     sent();
     display::emergencyRestore();
     EXPECT_EQ(sent(), "");
+}
+
+// After a stop the modes go on again in the order they were entered.
+TEST_F(TerminalModesTest, ResumeSendsEveryModeAgainUntilRestored) {
+    display::TerminalModes modes(tty());
+    modes.enter("A", "a");
+    modes.enter("B", "b");
+    modes.remember("c");
+    sent();
+    EXPECT_TRUE(modes.resume());
+    EXPECT_EQ(sent(), "AB");
+    modes.restore();
+    EXPECT_EQ(sent(), "cba");
+    EXPECT_FALSE(modes.resume());
+    EXPECT_EQ(sent(), "");
+}
+
+TEST_F(TerminalModesTest, AHungUpTerminalIsNotWrittenInAnEmergency) {
+    display::TerminalModes modes(tty());
+    modes.enter("A", "a");
+    sent();
+    display::forgetTerminal();
+    display::emergencyRestore();
+    EXPECT_EQ(sent(), "");
+    modes.abandon();
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST(ColouredTranscript, TheSameRowsWithTheirColoursEachEndedByAReset) {
          "\x1b[25;97;44mHi\x1b[37;40m \x1b[5;91;44m─\x1b[0m\n\n\x1b[25;37;40mA\x1b[0m\n"},
         {display::Colours::Ansi16, false,
          "\x1b[25;97;44mHi\x1b[37;40m \x1b[91;104m─\x1b[0m\n\n\x1b[25;37;40mA\x1b[0m\n"},
-        {display::Colours::None, true, "Hi ─\n\nA\n"},
+        {display::Colours::None, true, "\x1b[22;1mHi\x1b[22m \x1b[5;22;1m─\x1b[0m\n\nA\n"},
     };
     for (const Case& c : cases) {
         display::Picture picture = display::pictureOf(pc::machine());

@@ -11,14 +11,15 @@
 #include <string>
 
 #include "platform/display/cp437.h"
+#include "platform/display/fallback_glyphs.h"
 #include "platform/display/writer.h"
 
 namespace {
 
 class VtermSink : public display::Sink {
 public:
-    VtermSink(int rows, int columns) : vt_(vterm_new(rows, columns)) {
-        vterm_set_utf8(vt_, 1);
+    VtermSink(int rows, int columns, bool utf8 = true) : vt_(vterm_new(rows, columns)) {
+        vterm_set_utf8(vt_, utf8 ? 1 : 0);
         screen_ = vterm_obtain_screen(vt_);
         static const VTermScreenCallbacks callbacks = [] {
             VTermScreenCallbacks c{};
@@ -69,20 +70,29 @@ bool sameColour(const VTermColor& got, int biosColour, display::Colours colours,
            got.rgb.green == display::eightBit(want.green) && got.rgb.blue == display::eightBit(want.blue);
 }
 
-// Counts the cells the terminal shows differently from the picture.
+// Counts the cells the terminal shows differently from the picture; a
+// terminal smaller than the page has the size it needs on its last row, black
+// on light grey in the default palette.
 int differences(const VtermSink& terminal, const display::Picture& p, display::TerminalSize size,
                 display::Colours colours) {
+    std::string notice;
+    if (size.rows < 25 || size.columns < 80) {
+        notice = " Terminal " + std::to_string(size.columns) + " x " + std::to_string(size.rows) + ": needs 80 x 25 ";
+    }
     int wrong = 0;
     for (int r = 0; r < size.rows; ++r) {
         for (int c = 0; c < size.columns; ++c) {
-            const std::uint8_t ch = p.cells[(r * 80 + c) * 2];
-            const std::uint8_t attribute = p.cells[(r * 80 + c) * 2 + 1];
+            const bool inNotice = r == size.rows - 1 && c < static_cast<int>(notice.size());
+            const std::uint8_t ch = inNotice ? static_cast<std::uint8_t>(notice[c]) : p.cells[(r * 80 + c) * 2];
+            const std::uint8_t attribute = inNotice ? 0x70 : p.cells[(r * 80 + c) * 2 + 1];
+            const bool blink = p.blink && !inNotice;
+            const display::TextPalette& palette = inNotice ? display::defaultTextPalette() : p.palette;
             const VTermScreenCell got = terminal.cell(r, c);
-            const int background = p.blink ? attribute >> 4 & 7 : attribute >> 4;
+            const int background = blink ? attribute >> 4 & 7 : attribute >> 4;
             const bool ok = got.chars[0] == display::cp437ToUnicode(ch) &&
-                            sameColour(got.fg, attribute & 0x0F, colours, p.palette) &&
-                            sameColour(got.bg, background, colours, p.palette) &&
-                            got.attrs.blink == (p.blink && (attribute & 0x80) != 0);
+                            sameColour(got.fg, attribute & 0x0F, colours, palette) &&
+                            sameColour(got.bg, background, colours, palette) &&
+                            got.attrs.blink == (blink && (attribute & 0x80) != 0);
             wrong += !ok;
         }
     }
@@ -156,5 +166,78 @@ INSTANTIATE_TEST_SUITE_P(ColourModesAndSizes, VtermTest,
                              return std::string(t.colours == display::Colours::Ansi16 ? "Ansi16_" : "TrueColour_") +
                                     std::to_string(t.size.columns) + "x" + std::to_string(t.size.rows);
                          });
+
+// The VT100 special-graphics glyph that libvterm shows for each line letter.
+char32_t vt100Glyph(char line) {
+    switch (line) {
+    case 'j': return U'\u2518';
+    case 'k': return U'\u2510';
+    case 'l': return U'\u250C';
+    case 'm': return U'\u2514';
+    case 'n': return U'\u253C';
+    case 'q': return U'\u2500';
+    case 't': return U'\u251C';
+    case 'u': return U'\u2524';
+    case 'v': return U'\u2534';
+    case 'w': return U'\u252C';
+    default: return U'\u2502';
+    }
+}
+
+// All 256 characters, one per cell, played into a terminal that is not
+// UTF-8: each cell is one column, so every cell lands where it belongs.
+TEST(VtermCharsets, EveryCellOneColumnInTheLineDrawingSetAndInAscii) {
+    std::array<std::uint8_t, 4000> page{};
+    for (int i = 0; i < 2000; ++i) {
+        page[i * 2] = static_cast<std::uint8_t>(i);
+        page[i * 2 + 1] = 0x07;
+    }
+    display::Picture picture;
+    picture.cells = page.data();
+    for (display::Charset charset : {display::Charset::Dec, display::Charset::Ascii}) {
+        display::Capabilities caps;
+        caps.charset = charset;
+        display::Writer writer(caps);
+        VtermSink terminal(25, 80, false);
+        ASSERT_TRUE(writer.flush(picture, {}, terminal));
+        for (int i = 0; i < 2000; ++i) {
+            const auto ch = static_cast<std::uint8_t>(i);
+            const char line = charset == display::Charset::Dec ? display::vt100Line(ch) : 0;
+            const char32_t want = line != 0 ? vt100Glyph(line) : static_cast<char32_t>(display::asciiGlyph(ch));
+            ASSERT_EQ(terminal.cell(i / 80, i % 80).chars[0], want)
+                << "cell " << i << " charset " << static_cast<int>(charset);
+        }
+        terminal.write("x");
+        EXPECT_EQ(terminal.cell(0, 0).chars[0], U'x') << "the terminal is back in ASCII";
+    }
+}
+
+TEST(VtermNoColor, MeaningAsReverseBoldAndBlink) {
+    std::array<std::uint8_t, 4000> page{};
+    const std::uint8_t attributes[] = {0x07, 0x70, 0x1F, 0x87, 0x9E};
+    for (int i = 0; i < 2000; ++i) {
+        page[i * 2] = 'A';
+        page[i * 2 + 1] = attributes[i % 5];
+    }
+    display::Picture picture;
+    picture.cells = page.data();
+    display::Capabilities caps;
+    caps.colours = display::Colours::None;
+    display::Writer writer(caps);
+    VtermSink terminal(25, 80);
+    ASSERT_TRUE(writer.flush(picture, {}, terminal));
+    struct Look {
+        bool reverse, bold, blink;
+    };
+    const Look looks[] = {{false, false, false}, {true, false, false}, {false, true, false},
+                          {false, false, true},  {false, true, true}};
+    for (int i = 0; i < 2000; ++i) {
+        const VTermScreenCell got = terminal.cell(i / 80, i % 80);
+        const Look& want = looks[i % 5];
+        ASSERT_EQ(got.attrs.reverse, want.reverse) << "cell " << i;
+        ASSERT_EQ(got.attrs.bold, want.bold) << "cell " << i;
+        ASSERT_EQ(got.attrs.blink, want.blink) << "cell " << i;
+    }
+}
 
 }  // namespace

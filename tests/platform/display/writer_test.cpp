@@ -139,6 +139,27 @@ TEST_F(WriterTest, CursorFollowsTheBiosPositionAndShape) {
     }
 }
 
+// What a terminfo entry says is missing is never sent.
+TEST_F(WriterTest, NoCursorShapesOrVisibilityWhereTheTerminalHasNone) {
+    display::Capabilities caps;
+    caps.cursorShapes = false;
+    display::Writer shapeless = painted(caps);
+    picture.cursorStart = 0;
+    EXPECT_EQ(flush(shapeless), "");
+    picture.cursorStart = 3;
+    picture.cursorEnd = 0;
+    EXPECT_EQ(flush(shapeless), "\x1b[?25l");
+
+    caps.cursorVisibility = false;
+    display::Writer fixed = painted(caps);
+    EXPECT_EQ(sink.writes.back().find("\x1b[?25"), std::string::npos);
+    picture.cursor = {5, 5};
+    EXPECT_EQ(flush(fixed), "") << "a hidden cursor stays where it was";
+    picture.cursorStart = 6;
+    picture.cursorEnd = 7;
+    EXPECT_EQ(flush(fixed), "\x1b[6;6H") << "a shown one goes to its cell, never shown or hidden";
+}
+
 TEST_F(WriterTest, LinuxConsoleCursorShapes) {
     display::Capabilities caps;
     caps.linuxConsole = true;
@@ -186,8 +207,8 @@ TEST_F(WriterTest, TrueColourPaletteChangeRepaintsCellsOfThatColour) {
     EXPECT_FALSE(writer.paletteTouched());
 }
 
-TEST_F(WriterTest, WithoutColoursNoSgrAtAll) {
-    put(0, 0, "Z", 0x9F);
+TEST_F(WriterTest, WithoutColoursPlainAttributesSendNoSgr) {
+    put(0, 0, "Z", 0x17);
     display::Capabilities caps;
     caps.colours = Colours::None;
     display::Writer writer(caps);
@@ -195,26 +216,77 @@ TEST_F(WriterTest, WithoutColoursNoSgrAtAll) {
     EXPECT_EQ(all.find("m", 4), std::string::npos);
     EXPECT_EQ(all.substr(0, 14), "\x1b[0m\x1b[2J\x1b[HZ  ");
     picture.palette[1] = pc::Rgb{1, 1, 1};
-    put(0, 0, "Z", 0x07);
+    put(0, 0, "Z", 0x47);
     EXPECT_EQ(flush(writer), "") << "neither colour nor palette changes show";
 }
 
-TEST_F(WriterTest, WithoutUtf8RawBytesAndControlsAsQuestionMarks) {
+// The attributes that carry meaning become the terminal's own.
+TEST_F(WriterTest, WithoutColoursMeaningfulAttributesAsReverseDimBoldBlink) {
+    struct Case {
+        std::uint8_t attribute;
+        bool blink;
+        const char* sgr;
+    };
+    const Case cases[] = {
+        {0x70, true, "\x1b[7m"},       {0x1F, true, "\x1b[22;1m"},  {0x08, true, "\x1b[22;2m"},
+        {0x87, true, "\x1b[5m"},       {0x87, false, "\x1b[7m"},    {0xF0, true, "\x1b[5;7m"},
+        {0x9E, false, "\x1b[22;1;7m"}, {0x47, true, ""},              {0x07, false, ""},
+    };
+    for (const Case& c : cases) {
+        display::Capabilities caps;
+        caps.colours = Colours::None;
+        display::Writer writer = painted(caps);
+        picture.blink = c.blink;
+        put(0, 0, "Z", c.attribute);
+        const std::string sent = *c.sgr == '\0' ? "" : std::string(c.sgr) + "Z\x1b[G";
+        EXPECT_EQ(flush(writer), sent) << std::hex << int{c.attribute} << " " << c.blink;
+        put(0, 0, "Z", 0x07);
+        const std::string back = flush(writer);
+        EXPECT_EQ(back.find("m") == std::string::npos, *c.sgr == '\0') << "and back to plain: " << back;
+    }
+}
+
+// Raw code page 437 for terminal programs that use it themselves.
+TEST_F(WriterTest, Cp437RawBytesAndControlsAsQuestionMarks) {
     display::Capabilities caps;
-    caps.utf8 = false;
+    caps.charset = display::Charset::Cp437;
     display::Writer writer = painted(caps);
     put(0, 0, "\xC9\x01\x1B\x7F\x9B\xA0\xFF", 0x07);
     page[7 * 2] = 0x00;
     EXPECT_EQ(flush(writer), "\xC9???\?\xA0\xFF \x1b[G");
 }
 
+// Lines switch into the VT100 line-drawing set and back; the rest is ASCII.
+TEST_F(WriterTest, FallbackCharsetsOneByteACell) {
+    struct Case {
+        display::Charset charset;
+        const char* sent;
+    };
+    const Case cases[] = {
+        {display::Charset::Dec, "\x1b(0lqk\x1b(Ba#:.\x1b(0x\x1b(B\x1b[G"},
+        {display::Charset::Ascii, "+-+a#:.|\x1b[G"},
+    };
+    for (const Case& c : cases) {
+        display::Capabilities caps;
+        caps.charset = c.charset;
+        display::Writer writer = painted(caps);
+        put(0, 0, "\xDA\xC4\xBF\x84\xDB\xB1\xB0\xBA", 0x07);
+        EXPECT_EQ(flush(writer), c.sent);
+        put(0, 0, "        ", 0x07);
+    }
+}
+
+// Its last row says what size is needed, in reverse video over the page.
 TEST_F(WriterTest, SmallerTerminalGetsWhatFits) {
     display::Writer writer({});
     put(0, 9, "AB", 0x07);
     put(3, 0, "C", 0x07);
     picture.cursor = {0, 10};
     const std::string bytes = flush(writer, {3, 10});
-    EXPECT_EQ(bytes, "\x1b[0m\x1b[2J\x1b[H\x1b[25;37;40m         A\x1b[2H          \x1b[3H          \x1b[?25l");
+    EXPECT_EQ(bytes, "\x1b[0m\x1b[2J\x1b[H\x1b[25;37;40m         A\x1b[2H          \x1b[3H\x1b[30;47m Terminal \x1b[?25l");
+    writer.invalidate();
+    const std::string wide = flush(writer, {3, 79});
+    EXPECT_NE(wide.find("\x1b[3H\x1b[30;47m Terminal 79 x 3: needs 80 x 25 \x1b[37;40m "), std::string::npos) << wide;
 }
 
 TEST_F(WriterTest, InvalidateClearsAndRepaints) {

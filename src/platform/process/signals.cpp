@@ -1,0 +1,183 @@
+#include "platform/process/signals.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace process {
+namespace {
+
+constexpr int kFatal[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+constexpr int kTerminal[] = {SIGWINCH, SIGTSTP, SIGCONT, SIGTTOU};
+
+volatile std::sig_atomic_t g_critical = 0;
+volatile std::sig_atomic_t g_deferred = 0;
+volatile std::sig_atomic_t g_terminalShown = 0;
+volatile std::sig_atomic_t g_hangup = 0;
+volatile std::sig_atomic_t g_resize = 0;
+volatile std::sig_atomic_t g_continued = 0;
+// Read by the handlers; changed only with the handled signals blocked.
+Hook g_dying = nullptr;
+TerminalHooks g_hooks;
+struct sigaction g_before[sizeof kTerminal / sizeof kTerminal[0]] {};
+
+// Every handler runs with all of these blocked, so none sees another's work
+// half done.
+sigset_t handledSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kFatal) sigaddset(&set, sig);
+    for (int sig : kTerminal) sigaddset(&set, sig);
+    return set;
+}
+
+void catchSignal(int sig, void (*handler)(int), struct sigaction* before = nullptr) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    action.sa_mask = handledSet();
+    sigaction(sig, &action, before);
+}
+
+void setDefault(int sig) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+}
+
+void unblock(int sig, bool unblocked) {
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(unblocked ? SIG_UNBLOCK : SIG_BLOCK, &only, nullptr);
+}
+
+bool ignoredNow(int sig) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    return old.sa_handler == SIG_IGN;
+}
+
+[[noreturn]] void dieOf(int sig) {
+    const Hook dying = g_dying;
+    g_dying = nullptr;
+    if (dying != nullptr) dying();
+    setDefault(sig);
+    unblock(sig, true);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+bool deferrable(int sig) { return sig == SIGTERM || sig == SIGINT || sig == SIGQUIT || sig == SIGHUP; }
+
+void onFatal(int sig) {
+    if (g_critical && deferrable(sig)) {
+        g_deferred = sig;
+        return;
+    }
+    dieOf(sig);
+}
+
+// Once a terminal was shown, a hang-up means only that it is gone: a dropped
+// connection often sends two, and the run goes on to its end without it.
+void onHangup(int sig) {
+    if (!g_terminalShown) {
+        onFatal(sig);
+        return;
+    }
+    g_hangup = 1;
+    if (g_hooks.detach != nullptr) g_hooks.detach();
+}
+
+void onResize(int) { g_resize = 1; }
+void onContinue(int) { g_continued = 1; }
+
+// The terminal goes back to the shell before the process stops; the stop
+// itself is the default action, taken from inside the handler.
+void onStop(int sig) {
+    const int saved = errno;
+    if (g_hooks.handBack != nullptr) g_hooks.handBack();
+    setDefault(sig);
+    unblock(sig, true);
+    raise(sig);
+    unblock(sig, false);
+    catchSignal(sig, onStop);
+    g_continued = 1;
+    errno = saved;
+}
+
+}  // namespace
+
+SignalsBlocked::SignalsBlocked() {
+    const sigset_t handled = handledSet();
+    sigprocmask(SIG_BLOCK, &handled, &old_);
+}
+
+SignalsBlocked::~SignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+void installSignalHandlers() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+    for (int sig : kFatal) {
+        // A signal ignored from the start (nohup, a background job) stays ignored.
+        if (!ignoredNow(sig)) catchSignal(sig, sig == SIGHUP ? onHangup : onFatal);
+    }
+}
+
+void setDyingHook(Hook hook) {
+    const SignalsBlocked blocked;
+    g_dying = hook;
+}
+
+void enterCriticalPart() noexcept { g_critical = 1; }
+
+void leaveCriticalPart() noexcept {
+    g_critical = 0;
+    const int sig = g_deferred;
+    g_deferred = 0;
+    if (sig != 0) dieOf(sig);
+}
+
+int deferredSignal() noexcept { return g_deferred; }
+
+void watchTerminal(TerminalHooks hooks) {
+    const SignalsBlocked blocked;
+    g_hooks = hooks;
+    g_terminalShown = 1;
+    g_hangup = 0;
+    g_resize = 0;
+    g_continued = 0;
+    if (!ignoredNow(SIGHUP)) catchSignal(SIGHUP, onHangup);
+    catchSignal(SIGWINCH, onResize, &g_before[0]);
+    catchSignal(SIGTSTP, onStop, &g_before[1]);
+    catchSignal(SIGCONT, onContinue, &g_before[2]);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGTTOU, &ignore, &g_before[3]);
+}
+
+void unwatchTerminal() {
+    const SignalsBlocked blocked;
+    g_hooks = TerminalHooks{};
+    for (std::size_t i = 0; i < sizeof kTerminal / sizeof kTerminal[0]; ++i) sigaction(kTerminal[i], &g_before[i], nullptr);
+}
+
+bool hangupSeen() noexcept { return g_hangup != 0; }
+
+bool takeResize() noexcept {
+    const bool resized = g_resize != 0;
+    g_resize = 0;
+    return resized;
+}
+
+bool takeContinued() noexcept {
+    const bool continued = g_continued != 0;
+    g_continued = 0;
+    return continued;
+}
+
+}  // namespace process

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# cmake --install into a fresh prefix: the program with its manual page and
+# README, the console library's archives, headers and CMake package, nothing
+# of the program's own libraries, and the program tells the project's
+# version. Usage: install_tree.sh BUILD VERSION LIBDIR
+set -euo pipefail
+build=$1 version=$2 libdir=$3
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/dvpack-install.XXXXXX")
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" > /dev/null
+
+status=0
+for file in bin/dvpack share/man/man1/dvpack.1 share/doc/dvpack/README.md \
+            "$libdir"/libdvconsole_{pc,display,console,extras,window}.a \
+            "$libdir"/cmake/DvConsole/DvConsoleConfig.cmake "$libdir"/cmake/DvConsole/DvConsoleConfigVersion.cmake \
+            include/dvconsole/platform/pc/machine.h include/dvconsole/platform/display/display.h \
+            include/dvconsole/console/screen.h include/dvconsole/console/extras/text.h \
+            include/dvconsole/window/window.h; do
+    [ -f "$prefix/$file" ] || { echo "not installed: $file"; status=1; }
+done
+program_own=$(cd "$prefix" && find . -path '*packer*' -o -path '*dos*')
+[ -z "$program_own" ] || { echo "the program's own libraries installed:"; echo "$program_own"; status=1; }
+
+answer=$("$prefix/bin/dvpack" --version)
+[ "$answer" = "dvpack $version" ] || { echo "dvpack --version: $answer"; status=1; }
+exit $status
