@@ -50,6 +50,8 @@ const std::vector<std::string> kAfterTheCommit = killedAt("unlink", 1);
 // line and directory, three for each folder made and file held, four for
 // each mail move, the new player file and its directory.
 const std::string kCommitSync = "25";
+// Then the commit line's, the new marriage file's, and its directory's.
+const std::string kMarriageDirectorySync = "27";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -153,6 +155,19 @@ TEST(DvpackRecovery, AStaleJournalNeverOverwritesANewerMarriage) {
     Snapshot expected = kAfter;
     expected["MARRAGE.DAT"] = "1\r\n";
     EXPECT_EQ(game.files(), expected);
+}
+
+// The marriage file put in place, only its directory's sync failing: the
+// new number is there, so no 0200, and standard error says what may not be
+// on disk yet.
+TEST(DvpackRecovery, AMarriageReplacedWhoseDirectorySyncFailedIsNo0200) {
+    const GameDir game;
+    const Outcome outcome = game.run(failing("fsync", kMarriageDirectorySync));
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_FALSE(contains(outcome.out, "#0200")) << outcome.out;
+    EXPECT_TRUE(contains(outcome.err, "MARRAGE.DAT holds the new number, but it may not be on disk yet"))
+        << outcome.err;
+    EXPECT_EQ(game.files(), kAfter);
 }
 
 // A marriage file that can't be written keeps the journal: while it stays
