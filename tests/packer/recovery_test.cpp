@@ -15,6 +15,7 @@
 #include "captured_stderr.h"
 #include "console/page_view.h"
 #include "game_dir.h"
+#include "packer/journal_line.h"
 #include "packer/recovery.h"
 #include "packer/startup.h"
 #include "packer_test.h"
@@ -190,6 +191,32 @@ TEST_F(Recovery, ARunThatDroppedNothingIsUndoneToTheVeryFile) {
     ASSERT_EQ(::stat("PLAYER.DAT", &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(snapshot(), unpacked);
+}
+
+// An interrupted run of the version before, its journal in the first
+// format: the next run still finishes or undoes it.
+TEST_F(Recovery, AJournalOfTheFirstFormatIsStillFinishedOrUndone) {
+    struct Case {
+        const char* what;
+        bool committed;
+    };
+    for (const Case& c : {Case{"committed", true}, Case{"not committed", false}}) {
+        freshDirectory({{"PLAYER.DAT", kPacked},
+                        {"RCTP0.$$$", kOriginal},
+                        {"MAIL1.DAT", "two\r\n"},
+                        {"MAIL2.DAT", "four\r\n"},
+                        {"MARRAGE.DAT", "4"}});
+        struct stat st {};
+        ASSERT_EQ(::stat("RCTP0.$$$", &st), 0);
+        std::string journal = journalLine({"begin", std::to_string(kOriginal.size()), std::to_string(st.st_dev),
+                                           std::to_string(st.st_ino), "RCTP0.$$$"});
+        for (const char* word : {"move", "done"}) journal += journalLine({word, "2", "1"});
+        for (const char* word : {"move", "done"}) journal += journalLine({word, "4", "2"});
+        if (c.committed) journal += journalLine({"commit", "2"});
+        putFile("DVPACK.JNL", journal);
+        EXPECT_EQ(runInChild(), 1) << c.what;
+        EXPECT_EQ(snapshot(), kAfter) << c.what;
+    }
 }
 
 // The temporary name reused by a run in another directory while ours was
