@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +46,17 @@ Status syncDirectory(std::string_view dir) {
     if (::fsync(*fd) != 0) result = errorOf(Op::Sync, dir, errno);
     if (::close(*fd) != 0 && result) result = errorOf(Op::Sync, dir, errno);
     return result;
+}
+
+Result<Ownership> directoryOwnership(std::string_view dir) {
+    if (const Injected fault = faults().enter(Kind::Own)) return errorOf(Op::Query, dir, fault.err);
+    const Result<int> fd = openDirectory(dir, Op::Query);
+    if (!fd) return fd.error();
+    struct stat st {};
+    const int err = ::fstat(*fd, &st) == 0 ? 0 : errno;
+    ::close(*fd);
+    if (err != 0) return errorOf(Op::Query, dir, err);
+    return Ownership{st.st_uid, st.st_gid, std::nullopt};
 }
 
 DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

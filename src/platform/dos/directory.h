@@ -5,12 +5,17 @@
 
 #include <string_view>
 
+#include "platform/dos/ownership.h"
 #include "platform/dos/result.h"
 
 namespace dos {
 
 // Puts the directory's entries (files made, renamed or deleted in it) on disk.
 Status syncDirectory(std::string_view dir);
+
+// The directory's owner and group, without a mode: what a file made in it
+// that replaces no other takes.
+Result<Ownership> directoryOwnership(std::string_view dir);
 
 // An exclusive lock on a directory, held while the object lives.
 class DirectoryLock {

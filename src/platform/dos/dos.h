@@ -12,5 +12,6 @@
 #include "platform/dos/file.h"
 #include "platform/dos/listing.h"
 #include "platform/dos/naming.h"
+#include "platform/dos/ownership.h"
 #include "platform/dos/query.h"
 #include "platform/dos/result.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/ownership.h"
 #include "platform/dos/result.h"
 
 namespace dos {
@@ -27,6 +28,7 @@ struct Entry {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     bool readOnly = false;  // the run may not write it, as the DOS read-only attribute
+    Ownership ownership;    // of the entry itself, a link's own for a symbolic link
 
     bool exists() const { return found != Found::Missing; }
 };

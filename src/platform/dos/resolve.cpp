@@ -121,6 +121,7 @@ Entry entryOf(const Resolved& entry) {
     result.device = entry.st.st_dev;
     result.inode = entry.st.st_ino;
     result.readOnly = isReadOnly(entry);
+    result.ownership = ownershipOf(entry.st);
     return result;
 }
 
