@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "packer/owners.h"
 #include "packer/plain_file.h"
 
 namespace {
@@ -16,6 +17,7 @@ dos::Status copyAcross(const std::string& oldName, const std::string& newName) {
     if (!from) return from.error();
     dos::Result<dos::File> to = dos::openFile(newName, dos::OpenMode::WriteText);
     if (!to) return to.error();
+    if (const dos::Status owned = keepOwnership(*to, *from); !owned) return owned;
     const dos::Status copied = copyTextStream(*from, *to);
     (void)from->close();
     const dos::Status synced = copied ? to->sync() : copied;
@@ -64,6 +66,9 @@ dos::Status moveMail(std::int16_t oldSlot, std::int16_t newSlot, std::string_vie
     if (!source) return source.error();
     if (!source->exists()) return {};
     if (const dos::Status usable = plainFile(*source, oldName); !usable) return usable;
+    // Its deletion would be refused after the copy, and the copy, read-only
+    // as its original, could not be taken back: nothing is made.
+    if (source->readOnly) return dos::Error{dos::Op::Delete, EACCES, oldName, {}};
 
     // A file under the new number is mail that could not move away earlier,
     // or could not be deleted with its slot: both stay as they are.
@@ -73,7 +78,6 @@ dos::Status moveMail(std::int16_t oldSlot, std::int16_t newSlot, std::string_vie
     if (target->exists()) return dos::Error{dos::Op::Open, EEXIST, newName, {}};
 
     if (const dos::Status announced = journal.moving(oldSlot, newSlot); !announced) return announced;
-    // A read-only old file stays: the copy goes, so the mail is under one number.
     if (const dos::Status copied = copyAcross(oldName, newName); !copied) {
         // A copy that can't be taken away is left to an undo: the move is not marked failed.
         if (takenAway(newName)) (void)journal.moveFailed(oldSlot, newSlot);

@@ -28,6 +28,7 @@ dos::Status dropMail(std::int16_t slot);
 // is already there. The copy and its name are on disk before the old file
 // is deleted, and the move is journaled once it starts and once it is done
 // or cleaned up. Fails, with the mail still under oldSlot alone, when the
-// mail can't be read, the new file can't be made, written or put on disk,
-// the old one can't be deleted afterwards, or the journal can't be written.
+// mail is read-only or can't be read, the new file can't be made, written
+// or put on disk, the old one can't be deleted afterwards, or the journal
+// can't be written.
 dos::Status moveMail(std::int16_t oldSlot, std::int16_t newSlot, std::string_view caseReference, Journal& journal);

@@ -172,7 +172,7 @@ TEST_F(Mail, AMoveLeavesTheMailUnderExactlyOneNumber) {
          },
          false, {{"ELSEWHERE", mine}, {"MAIL2.DAT", "-> ELSEWHERE"}}},
         {"a directory", [] { makeDir("MAIL2.DAT"); }, false, {{"MAIL2.DAT", "<dir>"}}},
-        {"read-only, so the copy is taken back",
+        {"read-only, so nothing is copied",
          [&] {
              putFile("MAIL2.DAT", mine);
              makeReadOnly("MAIL2.DAT");

@@ -296,15 +296,15 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
          {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}, {"marrage.dat", "0"}}},
         {"a marriage file that can't be read", [] { faults().failNth(Kind::Read, 1); }, {marriageError},
          {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}}},
-        // Without mail files the temporary file's is the first deletion; with
-        // MAIL2.DAT read-only, its move deletes twice before.
+        // The temporary file's is the first deletion: a read-only MAIL2.DAT
+        // is refused before anything is copied or deleted.
         {"the temporary file stays", [] { faults().failNth(Kind::Delete, 1); }, {tempError},
          {{"PLAYER.DAT", kPacked}, {"RCTP0.$$$", kOriginal}, {"MARRAGE.DAT", "2\r\n"}}},
         {"two reports",
          [] {
              putFile("MAIL2.DAT", "two");
              makeReadOnly("MAIL2.DAT");
-             faults().failNth(Kind::Delete, 3);
+             faults().failNth(Kind::Delete, 1);
          },
          {mailError, tempError},
          {{"PLAYER.DAT", kPacked}, {"RCTP0.$$$", kOriginal}, {"MAIL2.DAT", "two"}, {"MARRAGE.DAT", "2\r\n"}}},
