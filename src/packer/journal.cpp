@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "packer/journal_line.h"
+#include "packer/owners.h"
 
 namespace {
 
@@ -118,7 +119,8 @@ dos::Result<Journal> Journal::begin(const std::string& tempName, const FileIdent
     dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::WriteBinary);
     if (!file) return file.error();
     Journal journal(std::move(*file), name, JournalContents{tempName, original, {}, false, {}});
-    const dos::Status written = journal.append(beginWords(journal.contents_));
+    dos::Status written = ownLikeDataDirectory(journal.file_);
+    if (written) written = journal.append(beginWords(journal.contents_));
     // A journal whose name might not survive a crash announces nothing.
     const dos::Status entered = written ? dos::syncDirectory(kDataDirectory) : written;
     if (!entered) {
@@ -139,7 +141,7 @@ dos::Status Journal::rewrite() {
     const std::string sideName = dos::inCaseStyleOf(kRewrittenJournalName, name_);
     dos::Result<dos::File> side = dos::openFile(sideName, dos::OpenMode::WriteBinary);
     if (!side) return side.error();
-    dos::Status written;
+    dos::Status written = ownLikeDataDirectory(*side);
     for (const std::vector<std::string>& words : linesOf(contents_)) {
         if (written) written = side->write(journalLine(words));
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "packer/owners.h"
 #include "packer/plain_file.h"
 #include "packer/report.h"
 #include "platform/dos/dos.h"
@@ -53,7 +54,8 @@ dos::Status writeMarriageFile(std::int32_t newMarriedSlot) {
     if (!file) return file.error();
     char text[16];
     std::snprintf(text, sizeof text, "%d\n", newMarriedSlot);
-    dos::Status saved = file->write(text);
+    dos::Status saved = keepOwnership(*file, *entry);
+    if (saved) saved = file->write(text);
     if (saved) saved = file->sync();
     const dos::Status closed = file->close();
     if (saved) saved = closed;

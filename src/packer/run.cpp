@@ -14,6 +14,7 @@
 #include "packer/interruption.h"
 #include "packer/journal.h"
 #include "packer/marriage.h"
+#include "packer/owners.h"
 #include "packer/plain_file.h"
 #include "packer/player_file.h"
 #include "packer/player_record.h"
@@ -186,6 +187,9 @@ std::optional<Failure> PackingRun::openPlayerStreams() {
     dos::Result<dos::File> player = dos::openFile(playerName_, dos::OpenMode::WriteBinary);
     if (!player) return diagnosed(Failure::CannotCreatePlayerFile, player.error());
     player_ = std::move(*player);
+    if (const dos::Status owned = keepOwnership(player_, temp_); !owned) {
+        return diagnosed(Failure::CannotCreatePlayerFile, owned.error());
+    }
     return std::nullopt;
 }
 
