@@ -73,15 +73,16 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, std::int
             }
             if (oldSlot != newSlot) {
                 showStatus("@17@Handling Mail File");
-                countMailError(moveMail(oldSlot, newSlot, caseReference, journal), result);
+                countMailError(moveMail(oldSlot, newSlot, caseReference, journal, result.mail), result);
                 if (journal.broken()) {
                     result.recordError = *journal.broken();
                     return result;
                 }
             }
             ++newSlot;
+            ++result.keptCount;
         } else {
-            countMailError(dropMail(oldSlot), result);
+            countMailError(dropMail(oldSlot, result.mail), result);
         }
         // Compared as read: a number beyond the 16-bit slots names no record.
         if (marriedSlot && *marriedSlot == oldSlot) result.newMarriedSlot = live ? newSlot - 1 : -1;

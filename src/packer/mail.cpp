@@ -51,16 +51,17 @@ dos::Status copyTextStream(dos::File& source, dos::File& destination) {
     }
 }
 
-dos::Status dropMail(std::int16_t slot) {
+dos::Status dropMail(std::int16_t slot, MailCounts& counts) {
     const std::string name = mailName(slot);
     const dos::Result<dos::Entry> entry = dos::query(name);
     if (!entry || !entry->exists()) return {};
     if (const dos::Status usable = plainFile(*entry, name); !usable) return usable;
-    (void)dos::deleteFile(name);
+    if (dos::deleteFile(name)) ++counts.deleted;
     return {};
 }
 
-dos::Status moveMail(std::int16_t oldSlot, std::int16_t newSlot, std::string_view caseReference, Journal& journal) {
+dos::Status moveMail(std::int16_t oldSlot, std::int16_t newSlot, std::string_view caseReference, Journal& journal,
+                     MailCounts& counts) {
     const std::string oldName = mailName(oldSlot);
     const dos::Result<dos::Entry> source = dos::query(oldName);
     if (!source) return source.error();
@@ -83,6 +84,7 @@ dos::Status moveMail(std::int16_t oldSlot, std::int16_t newSlot, std::string_vie
         if (takenAway(newName)) (void)journal.moveFailed(oldSlot, newSlot);
         return copied;
     }
+    ++counts.moved;
     // The old file is gone, so the move is done, even if its deletion may not be on disk.
     const dos::Status deletionSynced = dos::syncDirectory(kDataDirectory);
     const dos::Status reported = journal.moved(oldSlot, newSlot);

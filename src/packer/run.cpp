@@ -21,6 +21,7 @@
 #include "packer/report.h"
 #include "packer/roll_back.h"
 #include "packer/status_window.h"
+#include "packer/summary.h"
 #include "packer/temp_name.h"
 #include "platform/dos/dos.h"
 #include "window/window.h"
@@ -74,6 +75,7 @@ private:
     std::optional<std::int32_t> marriageToSave() const;
     void saveMarriage();
     void removeTempFile();
+    RunSummary summary() const;
     void cleanUp();
     void finish();
 
@@ -101,6 +103,8 @@ private:
     Journal journal_;
     MarriageFile marriage_;
     CompactResult compacted_;
+    bool marriageSaved_ = false;
+    bool tempFileLeft_ = false;
 };
 
 // The window comes first of all, saving the screen as the run found it.
@@ -131,6 +135,7 @@ int PackingRun::perform() {
     saveMarriage();
     removeTempFile();
     if (const dos::Status removed = journal_.remove(); !removed) diagnose(removed.error());
+    keepSummary(summary());
     cleanUp();
     finish();
     return 1;
@@ -206,7 +211,9 @@ void PackingRun::saveMarriage() {
     if (const dos::Status saved = writeMarriageFile(*slot); !saved) {
         diagnose(saved.error());
         report(Failure::CannotSaveMarriage);
+        return;
     }
+    marriageSaved_ = true;
 }
 
 // What the commit promises to write, so a recovery writes the same.
@@ -220,7 +227,30 @@ void PackingRun::removeTempFile() {
     showStatus("Removing Temp File(s)");
     if (const dos::Status removed = dos::deleteFile(*tempName_); !removed) {
         report(diagnosed(Failure::CannotRemoveTempFile, removed.error()));
+        tempFileLeft_ = true;
     }
+}
+
+RunSummary PackingRun::summary() const {
+    RunSummary summary;
+    summary.records = recordCount_;
+    summary.kept = compacted_.keptCount;
+    summary.mailMoved = compacted_.mail.moved;
+    summary.mailDeleted = compacted_.mail.deleted;
+    summary.mailLeft = compacted_.mailErrorCount;
+    if (marriage_.unreadable) {
+        summary.marriage = RunSummary::Marriage::Unreadable;
+    } else if (marriage_.marriageFound == 0) {
+        summary.marriage = RunSummary::Marriage::None;
+    } else if (!marriage_.marriedSlot) {
+        summary.marriage = RunSummary::Marriage::NoNumber;
+    } else {
+        summary.marriage = marriageSaved_ ? RunSummary::Marriage::Saved : RunSummary::Marriage::NotSaved;
+    }
+    summary.marriedSlot = marriage_.marriedSlot;
+    summary.newMarriedSlot = marriageToSave();
+    if (tempFileLeft_) summary.tempFileLeft = *tempName_;
+    return summary;
 }
 
 void PackingRun::cleanUp() {

@@ -132,7 +132,15 @@ TEST_F(Mail, ADroppedSlotsMailIsDeletedUnlessItIsNoPlainFile) {
          true, {{"MAIL3.DAT", "mail"}}},
         {"a directory", [] { makeDir("MAIL3.DAT"); }, true, {{"MAIL3.DAT", "<dir>"}}},
     };
-    runCases(std::begin(cases), std::end(cases), [](Journal&) { return dropMail(3); });
+    runCases(std::begin(cases), std::end(cases), [](Journal&) {
+        // Counted when a file is gone.
+        const std::size_t before = snapshot().size();
+        MailCounts counts;
+        const dos::Status dropped = dropMail(3, counts);
+        EXPECT_EQ(counts.deleted, before - snapshot().size());
+        EXPECT_EQ(counts.moved, 0u);
+        return dropped;
+    });
 }
 
 TEST_F(Mail, AMoveLeavesTheMailUnderExactlyOneNumber) {
@@ -215,16 +223,25 @@ TEST_F(Mail, AMoveLeavesTheMailUnderExactlyOneNumber) {
          },
          false, stays},
     };
-    runCases(std::begin(cases), std::end(cases), [](Journal& journal) { return moveMail(2, 1, "PLAYER.DAT", journal); });
+    runCases(std::begin(cases), std::end(cases), [](Journal& journal) {
+        // Counted when the mail is under the new number alone.
+        MailCounts counts;
+        const dos::Status moved = moveMail(2, 1, "PLAYER.DAT", journal, counts);
+        EXPECT_EQ(counts.moved, moved.ok() && present("MAIL1.DAT") ? 1u : 0u);
+        EXPECT_EQ(counts.deleted, 0u);
+        return moved;
+    });
 }
 
 TEST_F(Mail, ANewMailFileTakesTheCaseOfTheDirectory) {
     dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", {}, "PLAYER.DAT");
     ASSERT_TRUE(journal);
     putFile("MAIL7.DAT", "x");
-    ASSERT_TRUE(moveMail(7, 0, "player.dat", *journal).ok());
+    MailCounts counts;
+    ASSERT_TRUE(moveMail(7, 0, "player.dat", *journal, counts).ok());
     putFile("MAIL9.DAT", "y");
-    ASSERT_TRUE(moveMail(9, 1, "Player.Dat", *journal).ok());
+    ASSERT_TRUE(moveMail(9, 1, "Player.Dat", *journal, counts).ok());
+    EXPECT_EQ(counts.moved, 2u);
     ASSERT_TRUE(journal->remove().ok());
     EXPECT_EQ(snapshot(), (Snapshot{{"mail0.dat", "x"}, {"MAIL1.DAT", "y"}}));
 }
@@ -234,7 +251,8 @@ TEST_F(Mail, ARefusedMoveSaysWhichFileIsInTheWay) {
     ASSERT_TRUE(journal);
     putFile("MAIL2.DAT", "mine");
     putFile("MAIL1.DAT", "other");
-    const dos::Status refused = moveMail(2, 1, "PLAYER.DAT", *journal);
+    MailCounts counts;
+    const dos::Status refused = moveMail(2, 1, "PLAYER.DAT", *journal, counts);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().err, EEXIST);
     EXPECT_EQ(refused.error().name, "MAIL1.DAT");
@@ -283,7 +301,8 @@ TEST_F(Mail, AMoveIsJournaledOnceItStarts) {
         dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", {}, "PLAYER.DAT");
         ASSERT_TRUE(journal);
         c.setUp();
-        (void)moveMail(2, 1, "PLAYER.DAT", *journal);
+        MailCounts counts;
+        (void)moveMail(2, 1, "PLAYER.DAT", *journal, counts);
         faults().reset();
         std::vector<MoveState> states;
         for (const JournaledMove& move : journal->contents().moves) states.push_back(move.state);

@@ -2,7 +2,8 @@
 # dvpack in an 80 x 25 tmux pane on the real clock: the status window opens
 # on rows 8 to 12 with its title, shadow and status messages, and after the
 # run the terminal is handed back as it was, with the cursor shown at its
-# start. Usage: tmux_window.sh DVPACK
+# start. Standard error goes to a file, for the summary line. Usage:
+# tmux_window.sh DVPACK
 source "$(dirname "$0")/../terminal/tmux_lib.sh" "$1" ""
 dvpack=$(realpath "$1")
 
@@ -18,7 +19,8 @@ done > "$game/PLAYER.DAT"
 printf 'for player two\r\n' > "$game/MAIL2.DAT"
 printf '2\r\n' > "$game/MARRAGE.DAT"
 
-printf 'cd "%s" && "%s"\necho $? > "%s/status"\nexec sleep 60\n' "$game" "$dvpack" "$work" > "$work/run.sh"
+printf 'cd "%s" && "%s" 2> "%s/err"\necho $? > "%s/status"\nexec sleep 60\n' "$game" "$dvpack" "$work" "$work" \
+    > "$work/run.sh"
 env -i PATH="$PATH" HOME="$work" TERM=xterm-256color LANG=C.UTF-8 \
     tmux -L "$sock" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s t "sh $work/run.sh"
 
@@ -64,4 +66,6 @@ expectPane '#{cursor_x},#{cursor_y}' 0,0 "the cursor back at its start"
 [ "$(stat -c %s "$game/PLAYER.DAT")" = $((8 * 236)) ] || fail "PLAYER.DAT not packed"
 [ "$(cat "$game/MAIL1.DAT")" = $'for player two\r' ] || fail "the mail did not follow its player"
 [ "$(cat "$game/MARRAGE.DAT")" = $'1\r' ] || fail "the marriage did not follow its player"
+summary="dvpack: PLAYER.DAT: 12 records, 8 kept, 4 dropped; 1 mail file moved, 0 deleted, 0 set aside; MARRAGE.DAT 2 -> 1"
+[ "$(cat "$work/err")" = "$summary" ] || fail "standard error: $(cat "$work/err")"
 echo "tmux window: passed"
