@@ -38,7 +38,8 @@ std::string summaryLine(const RunSummary& summary) {
                        std::to_string(summary.mailDeleted) + " deleted, " + std::to_string(summary.mailSetAside) +
                        " set aside";
     if (summary.mailLeft != 0) {
-        line += ", " + std::to_string(summary.mailLeft) + (summary.mailLeft == 1 ? " left as it was" : " left as they were");
+        line += ", " + std::to_string(summary.mailLeft) +
+                (summary.mailLeft == 1 ? " left as it was" : " left as they were");
     }
     line += marriagePart(summary);
     if (summary.tempFileLeft) line += "; " + *summary.tempFileLeft + " left with the old player data";

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "captured_stderr.h"
 #include "console/page_view.h"
 #include "console/screen.h"
 #include "game_dir.h"
 #include "packer/run.h"
+#include "packer/summary.h"
 #include "packer_test.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
@@ -29,6 +31,13 @@ using dos::Kind;
 using packertest::PackerTest;
 using packertest::statusField;
 using Page = std::vector<std::uint8_t>;
+
+// The summary line the run kept, as main writes it at the end.
+std::string summaryWritten() {
+    const packertest::CapturedStderr captured;
+    writeSummary();
+    return captured.text();
+}
 
 constexpr int kStartColumn = 5;
 constexpr int kStartRow = 20;
@@ -273,7 +282,12 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
         std::function<void()> setUp;
         std::vector<std::string> lines;  // on row 11, the later over the earlier
         Snapshot after;
+        std::string summary;  // after what all runs pack
     };
+    const std::string packed =
+        "dvpack: PLAYER.DAT: 5 records, 3 kept, 2 dropped; 0 mail files moved, 0 deleted, 0 set aside";
+    const std::string unreadable = packed + "; MARRAGE.DAT unreadable, left as it was\n";
+    const std::string tempLeft = "; MARRAGE.DAT 4 -> 2; RCTP0.$$$ left with the old player data\n";
     const std::string mailError = errorLine("-130", "Error Reading or Writing Mail File(s)");
     const std::string marriageError = errorLine("0200", "Unable to save updated marrage status");
     const std::string tempError = errorLine("0025", "Unable to remove Temp File");
@@ -289,17 +303,18 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
           {"MAIL1.DAT", "<dir>"},
           {"MAIL1.DAT/LETTER", "x"},
           {"MAIL2.DAT", "two"},
-          {"MARRAGE.DAT", "2\r\n"}}},
+          {"MARRAGE.DAT", "2\r\n"}},
+         packed + ", 1 left as it was; MARRAGE.DAT 4 -> 2\n"},
         {"a read-only marriage file", [] { makeReadOnly("MARRAGE.DAT"); }, {marriageError},
-         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}}},
+         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}}, packed + "; MARRAGE.DAT 4 -> 2 not saved, left as it was\n"},
         {"a marriage file in two spellings", [] { putFile("marrage.dat", "0"); }, {marriageError},
-         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}, {"marrage.dat", "0"}}},
+         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}, {"marrage.dat", "0"}}, unreadable},
         {"a marriage file that can't be read", [] { faults().failNth(Kind::Read, 1); }, {marriageError},
-         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}}},
+         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}}, unreadable},
         // The temporary file's is the first deletion: a read-only MAIL2.DAT
         // is refused before anything is copied or deleted.
         {"the temporary file stays", [] { faults().failNth(Kind::Delete, 1); }, {tempError},
-         {{"PLAYER.DAT", kPacked}, {"RCTP0.$$$", kOriginal}, {"MARRAGE.DAT", "2\r\n"}}},
+         {{"PLAYER.DAT", kPacked}, {"RCTP0.$$$", kOriginal}, {"MARRAGE.DAT", "2\r\n"}}, packed + tempLeft},
         {"two reports",
          [] {
              putFile("MAIL2.DAT", "two");
@@ -307,7 +322,8 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
              faults().failNth(Kind::Delete, 1);
          },
          {mailError, tempError},
-         {{"PLAYER.DAT", kPacked}, {"RCTP0.$$$", kOriginal}, {"MAIL2.DAT", "two"}, {"MARRAGE.DAT", "2\r\n"}}},
+         {{"PLAYER.DAT", kPacked}, {"RCTP0.$$$", kOriginal}, {"MAIL2.DAT", "two"}, {"MARRAGE.DAT", "2\r\n"}},
+         packed + ", 1 left as it was" + tempLeft},
     };
     for (const Case& c : cases) {
         freshCase();
@@ -317,6 +333,7 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
         c.setUp();
         EXPECT_EQ(run(), 1) << c.what;
         EXPECT_EQ(snapshot(), c.after) << c.what;
+        EXPECT_EQ(summaryWritten(), c.summary) << c.what;
         // The later line over the earlier: what lies beyond its end stays.
         std::string row11 = c.lines.front();
         for (const std::string& line : c.lines) row11.replace(0, line.size(), line);
