@@ -25,24 +25,6 @@ using dos::Kind;
 constexpr std::uint32_t kGameUser = 1234;
 constexpr std::uint32_t kGameGroup = 5678;
 
-struct Owned {
-    std::uint32_t owner;
-    std::uint32_t group;
-    std::uint32_t mode;
-
-    bool operator==(const Owned&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Owned& owned) {
-    return out << owned.owner << ":" << owned.group << " " << std::oct << owned.mode << std::dec;
-}
-
-Owned ownedOf(const std::string& name) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(name.c_str(), &st), 0) << name;
-    return {st.st_uid, st.st_gid, st.st_mode & 07777};
-}
-
 class Owners : public packertest::CaseByCase {
 protected:
     void SetUp() override {

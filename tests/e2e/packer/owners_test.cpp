@@ -24,30 +24,6 @@ constexpr std::uint32_t kGameGroup = 5678;
 constexpr std::uint32_t kMailUser = 4321;
 constexpr std::uint32_t kNobody = 65534;
 
-struct Owned {
-    std::uint32_t owner;
-    std::uint32_t group;
-    std::uint32_t mode;
-
-    bool operator==(const Owned&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Owned& owned) {
-    return out << owned.owner << ":" << owned.group << " " << std::oct << owned.mode << std::dec;
-}
-
-void putOwned(const std::string& name, const std::string& bytes, const Owned& owned) {
-    putFile(name, bytes);
-    EXPECT_EQ(::chown(name.c_str(), owned.owner, owned.group), 0) << name;
-    EXPECT_EQ(::chmod(name.c_str(), owned.mode), 0) << name;
-}
-
-Owned ownedOf(const std::string& name) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(name.c_str(), &st), 0) << name;
-    return {st.st_uid, st.st_gid, st.st_mode & 07777};
-}
-
 // Slots 1 and 3 dropped: MAIL2.DAT moves to 1, MAIL4.DAT to 2; MARRAGE.DAT
 // follows slot 4 to 2. The modes differ from what a umask of 022 makes.
 struct Game {
