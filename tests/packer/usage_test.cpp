@@ -129,7 +129,7 @@ TEST(Usage, TheHelpListsEveryRowOfTheFailureTable) {
 TEST(Usage, TheHelpTellsTheFilesAndSettings) {
     const std::string help = helpText();
     for (const char* word : {"PLAYER.DAT", "MAILn.DAT", "MARRAGE.DAT", "current directory", "--version", "TMP",
-                             "DVPACK_CLOCK", "DVPACK_DISPLAY", "dvpack(1)"}) {
+                             "DVPACK_CLOCK", "DVPACK_DISPLAY", "dvpack(1)", "--quiet", "summary"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(help.find('@'), std::string::npos) << "no markup code left";
