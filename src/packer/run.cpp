@@ -232,25 +232,25 @@ void PackingRun::removeTempFile() {
 }
 
 RunSummary PackingRun::summary() const {
-    RunSummary summary;
-    summary.records = recordCount_;
-    summary.kept = compacted_.keptCount;
-    summary.mailMoved = compacted_.mail.moved;
-    summary.mailDeleted = compacted_.mail.deleted;
-    summary.mailLeft = compacted_.mailErrorCount;
+    RunSummary told;
+    told.records = recordCount_;
+    told.kept = compacted_.keptCount;
+    told.mailMoved = compacted_.mail.moved;
+    told.mailDeleted = compacted_.mail.deleted;
+    told.mailLeft = compacted_.mailErrorCount;
     if (marriage_.unreadable) {
-        summary.marriage = RunSummary::Marriage::Unreadable;
+        told.marriage = RunSummary::Marriage::Unreadable;
     } else if (marriage_.marriageFound == 0) {
-        summary.marriage = RunSummary::Marriage::None;
+        told.marriage = RunSummary::Marriage::None;
     } else if (!marriage_.marriedSlot) {
-        summary.marriage = RunSummary::Marriage::NoNumber;
+        told.marriage = RunSummary::Marriage::NoNumber;
     } else {
-        summary.marriage = marriageSaved_ ? RunSummary::Marriage::Saved : RunSummary::Marriage::NotSaved;
+        told.marriage = marriageSaved_ ? RunSummary::Marriage::Saved : RunSummary::Marriage::NotSaved;
     }
-    summary.marriedSlot = marriage_.marriedSlot;
-    summary.newMarriedSlot = marriageToSave();
-    if (tempFileLeft_) summary.tempFileLeft = *tempName_;
-    return summary;
+    told.marriedSlot = marriage_.marriedSlot;
+    told.newMarriedSlot = marriageToSave();
+    if (tempFileLeft_) told.tempFileLeft = *tempName_;
+    return told;
 }
 
 void PackingRun::cleanUp() {

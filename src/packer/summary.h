@@ -21,7 +21,7 @@ struct RunSummary {
     std::int64_t kept = 0;
     std::uint32_t mailMoved = 0;
     std::uint32_t mailDeleted = 0;
-    std::uint32_t mailSetAside = 0;
+    std::uint32_t mailSetAside = 0;  // mail put aside instead of moved or deleted
     std::uint32_t mailLeft = 0;  // mail files a failure left as they were
     Marriage marriage = Marriage::None;
     std::optional<std::int32_t> marriedSlot;
