@@ -16,7 +16,12 @@ constexpr const char* kDataDirectory = "";
 // False when the run can't go on.
 bool tell(const MailOutcome& mail, CompactResult& result) {
     for (const std::string& note : mail.notes) diagnose(note);
-    if (mail.setAside) ++result.mailErrorCount;
+    if (mail.setAside) {
+        ++result.mailErrorCount;
+        ++result.mail.setAside;
+    }
+    if (mail.moved) ++result.mail.moved;
+    if (mail.held) ++result.mail.deleted;
     if (!mail.fatal) return true;
     result.recordError = *mail.fatal;
     return false;
@@ -79,6 +84,7 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, std::int
                 if (!tell(moveMail(oldSlot, newSlot, caseReference, folders, journal), result)) return result;
             }
             ++newSlot;
+            ++result.keptCount;
         } else {
             if (!tell(dropMail(oldSlot, folders, journal), result)) return result;
         }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "packer/journal.h"
+#include "packer/mail.h"
 #include "packer/run_folders.h"
 #include "platform/dos/dos.h"
 
@@ -21,6 +22,8 @@ struct CompactResult {
     bool interrupted = false;
     // Mail set aside, each file told on standard error.
     std::uint16_t mailErrorCount = 0;
+    std::int64_t keptCount = 0;  // the live records written
+    MailCounts mail;
     // Present when marriedSlot was: the married player's new slot; -1 when
     // that record was dropped or there is no such slot; a negative number as it was.
     std::optional<std::int32_t> newMarriedSlot;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "packer/journal_line.h"
+#include "packer/owners.h"
 
 namespace {
 
@@ -230,7 +231,8 @@ dos::Result<Journal> Journal::begin(const std::string& tempName, const OriginalP
     if (!file) return file.error();
     JournalContents begun{tempName, original.identity, original.checksum, original.directory, {}, {}, false, {}, {}};
     Journal journal(std::move(*file), name, std::move(begun));
-    const dos::Status written = journal.append(beginWords(journal.contents_));
+    dos::Status written = ownLikeDataDirectory(journal.file_);
+    if (written) written = journal.append(beginWords(journal.contents_));
     // A journal whose name might not survive a crash announces nothing.
     const dos::Status entered = written ? dos::syncDirectory(kDataDirectory) : written;
     if (!entered) {
@@ -249,7 +251,7 @@ dos::Result<Journal> Journal::resume(const std::string& name, JournalContents co
 dos::Status Journal::rewrite() {
     (void)file_.close();
     const auto writeLines = [this](dos::File& side) {
-        dos::Status written;
+        dos::Status written = ownLikeDataDirectory(side);
         for (const std::vector<std::string>& words : linesOf(contents_)) {
             if (written) written = side.write(journalLine(words));
         }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "packer/owners.h"
 #include "packer/plain_file.h"
 
 namespace {
@@ -16,6 +17,7 @@ dos::Status copyAcross(const std::string& oldName, const std::string& newName) {
     if (!from) return from.error();
     dos::Result<dos::File> to = dos::openFile(newName, dos::OpenMode::WriteText);
     if (!to) return to.error();
+    if (const dos::Status owned = keepOwnership(*to, *from); !owned) return owned;
     const dos::Status copied = copyTextStream(*from, *to);
     (void)from->close();
     const dos::Status synced = copied ? to->sync() : copied;
@@ -109,7 +111,11 @@ MailOutcome dropMail(std::int16_t slot, RunFolders& folders, Journal& journal) {
         setAsideAll(*entry, dos::describe(usable.error()) + ", so it can't be deleted", folders, journal, outcome);
         return outcome;
     }
-    if (const dos::Status held = folders.hold(entry->spelling, journal); !held) outcome.fatal = held.error();
+    if (const dos::Status held = folders.hold(entry->spelling, journal); !held) {
+        outcome.fatal = held.error();
+        return outcome;
+    }
+    outcome.held = true;
     return outcome;
 }
 
@@ -168,6 +174,7 @@ MailOutcome moveMail(std::int16_t oldSlot, std::int16_t newSlot, std::string_vie
         outcome.fatal = held.error();
         return outcome;
     }
+    outcome.moved = true;
     if (const dos::Status reported = journal.moved(oldSlot, newSlot); !reported) outcome.fatal = reported.error();
     return outcome;
 }

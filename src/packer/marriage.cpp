@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "packer/owners.h"
 #include "packer/plain_file.h"
 #include "packer/report.h"
 #include "platform/dos/dos.h"
@@ -56,5 +57,8 @@ dos::Status writeMarriageFile(std::int32_t newMarriedSlot) {
     char text[16];
     std::snprintf(text, sizeof text, "%d\n", newMarriedSlot);
     return dos::replaceWithContent(kDataDirectory, name, dos::inCaseStyleOf(kNewMarriageFile, name),
-                                   dos::OpenMode::WriteText, [&](dos::File& file) { return file.write(text); });
+                                   dos::OpenMode::WriteText, [&](dos::File& file) {
+                                       const dos::Status owned = keepOwnership(file, *entry);
+                                       return owned ? file.write(text) : owned;
+                                   });
 }

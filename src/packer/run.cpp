@@ -19,6 +19,7 @@
 #include "packer/mail_check.h"
 #include "packer/marriage.h"
 #include "packer/marriage_update.h"
+#include "packer/owners.h"
 #include "packer/plain_file.h"
 #include "packer/player_file.h"
 #include "packer/player_record.h"
@@ -26,6 +27,7 @@
 #include "packer/roll_back.h"
 #include "packer/run_folders.h"
 #include "packer/status_window.h"
+#include "packer/summary.h"
 #include "packer/temp_name.h"
 #include "platform/dos/dos.h"
 #include "window/window.h"
@@ -84,6 +86,7 @@ private:
     void dropHeldMail();
     void removeTempFile();
     void removeJournal();
+    RunSummary summary() const;
     void cleanUp();
     void finish();
 
@@ -115,6 +118,8 @@ private:
     CompactResult compacted_;
     // The marriage could not be saved: the journal stays for the next run to save it.
     bool keepJournal_ = false;
+    bool marriageSaved_ = false;
+    bool tempFileLeft_ = false;
 };
 
 // The window comes first of all, saving the screen as the run found it.
@@ -145,6 +150,7 @@ int PackingRun::perform() {
     dropHeldMail();
     removeTempFile();
     removeJournal();
+    keepSummary(summary());
     cleanUp();
     finish();
     return 1;
@@ -222,6 +228,9 @@ std::optional<Failure> PackingRun::openPlayerStreams() {
     dos::Result<dos::File> player = dos::openFile(playerName_, dos::OpenMode::WriteBinary);
     if (!player) return diagnosed(Failure::CannotCreatePlayerFile, player.error());
     player_ = std::move(*player);
+    if (const dos::Status owned = keepOwnership(player_, temp_); !owned) {
+        return diagnosed(Failure::CannotCreatePlayerFile, owned.error());
+    }
     return std::nullopt;
 }
 
@@ -252,7 +261,9 @@ void PackingRun::saveMarriage() {
         report(Failure::CannotSaveMarriage);
         keepJournal_ = true;
         diagnose("MARRAGE.DAT keeps its old number; " + journal_.name() + " is kept, and the next run saves it");
+        return;
     }
+    marriageSaved_ = true;
 }
 
 std::optional<JournaledMarriage> PackingRun::journaledMarriage() const {
@@ -278,6 +289,7 @@ void PackingRun::removeTempFile() {
     showStatus("Removing Temp File(s)");
     if (const dos::Status removed = dos::deleteFile(*tempName_); !removed) {
         report(diagnosed(Failure::CannotRemoveTempFile, removed.error()));
+        tempFileLeft_ = true;
     }
 }
 
@@ -289,6 +301,28 @@ void PackingRun::removeJournal() {
         diagnose(removed.error());
         diagnose(journal_.name() + " may stay behind a completed run; the next run tidies it up");
     }
+}
+
+RunSummary PackingRun::summary() const {
+    RunSummary told;
+    told.records = recordCount_;
+    told.kept = compacted_.keptCount;
+    told.mailMoved = compacted_.mail.moved;
+    told.mailDeleted = compacted_.mail.deleted;
+    told.mailSetAside = compacted_.mail.setAside;
+    if (marriage_.unreadable) {
+        told.marriage = RunSummary::Marriage::Unreadable;
+    } else if (marriage_.marriageFound == 0) {
+        told.marriage = RunSummary::Marriage::None;
+    } else if (!marriage_.marriedSlot) {
+        told.marriage = RunSummary::Marriage::NoNumber;
+    } else {
+        told.marriage = marriageSaved_ ? RunSummary::Marriage::Saved : RunSummary::Marriage::NotSaved;
+    }
+    told.marriedSlot = marriage_.marriedSlot;
+    told.newMarriedSlot = marriageToSave();
+    if (tempFileLeft_) told.tempFileLeft = *tempName_;
+    return told;
 }
 
 void PackingRun::cleanUp() {

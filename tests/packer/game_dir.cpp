@@ -42,6 +42,23 @@ void makeSymlink(const std::string& target, const std::string& path) {
     if (::symlink(target.c_str(), path.c_str()) != 0) ADD_FAILURE() << "could not link " << path;
 }
 
+std::ostream& operator<<(std::ostream& out, const Owned& owned) {
+    return out << owned.owner << ":" << owned.group << " " << std::oct << owned.mode << std::dec;
+}
+
+Owned ownedOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) ADD_FAILURE() << "no " << path;
+    return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+void putOwned(const std::string& path, const std::string& bytes, const Owned& owned) {
+    putFile(path, bytes);
+    if (::chown(path.c_str(), owned.owner, owned.group) != 0 || ::chmod(path.c_str(), owned.mode) != 0) {
+        ADD_FAILURE() << "could not give away " << path;
+    }
+}
+
 // No write permission for anyone: read-only to the DOS file services even for root.
 void makeReadOnly(const std::string& path) {
     if (::chmod(path.c_str(), 0444) != 0) ADD_FAILURE() << "could not protect " << path;

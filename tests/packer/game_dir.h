@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,21 @@ using testsupport::TempDir;
 
 void makeSymlink(const std::string& target, const std::string& path);
 void makeReadOnly(const std::string& path);
+
+// A file's owner, group and permission bits (with the set-ID and sticky bits).
+struct Owned {
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint32_t mode = 0;
+
+    bool operator==(const Owned&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Owned& owned);
+
+// The file of the name itself, a link's own for a symbolic link.
+Owned ownedOf(const std::string& path);
+// Changing owners takes root.
+void putOwned(const std::string& path, const std::string& bytes, const Owned& owned);
 
 // Every entry below dir by relative path: a file's bytes, "<dir>" for a
 // directory, "<fifo>" for a FIFO, "-> target" for a symbolic link.

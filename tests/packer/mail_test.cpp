@@ -227,9 +227,13 @@ TEST_F(Mail, ANewMailFileTakesTheCaseOfTheDirectory) {
     ASSERT_TRUE(journal);
     RunFolders runFolders(kStarted, "PLAYER.DAT");
     putFile("MAIL7.DAT", "x");
-    ASSERT_FALSE(moveMail(7, 0, "player.dat", runFolders, *journal).fatal);
+    const MailOutcome first = moveMail(7, 0, "player.dat", runFolders, *journal);
+    ASSERT_FALSE(first.fatal);
+    EXPECT_TRUE(first.moved);
     putFile("MAIL9.DAT", "y");
-    ASSERT_FALSE(moveMail(9, 1, "Player.Dat", runFolders, *journal).fatal);
+    const MailOutcome second = moveMail(9, 1, "Player.Dat", runFolders, *journal);
+    ASSERT_FALSE(second.fatal);
+    EXPECT_TRUE(second.moved);
     ASSERT_TRUE(journal->remove().ok());
     EXPECT_EQ(snapshot(),
               folders({{"mail0.dat", "x"}, {"MAIL1.DAT", "y"}, {held("MAIL7.DAT"), "x"}, {held("MAIL9.DAT"), "y"}}, true));

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "captured_stderr.h"
 #include "console/page_view.h"
 #include "console/screen.h"
 #include "game_dir.h"
 #include "packer/run.h"
+#include "packer/summary.h"
 #include "packer_test.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
@@ -29,6 +31,13 @@ using dos::Kind;
 using packertest::PackerTest;
 using packertest::statusField;
 using Page = std::vector<std::uint8_t>;
+
+// The summary line the run kept, as main writes it at the end.
+std::string summaryWritten() {
+    const packertest::CapturedStderr captured;
+    writeSummary();
+    return captured.text();
+}
 
 constexpr int kStartColumn = 5;
 constexpr int kStartRow = 20;
@@ -297,7 +306,12 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
         std::function<void()> setUp;
         std::vector<std::string> lines;  // on row 11, the later over the earlier
         Snapshot after;
+        std::string summary;  // after what all runs pack
     };
+    const std::string packed =
+        "dvpack: PLAYER.DAT: 5 records, 3 kept, 2 dropped; 0 mail files moved, 0 deleted, 0 set aside";
+    const std::string unreadable = packed + "; MARRAGE.DAT unreadable, left as it was\n";
+    const std::string tempLeft = "; MARRAGE.DAT 4 -> 2; RCTP0.$$$ left with the old player data\n";
     const std::string mailError = errorLine("-130", "Error Reading or Writing Mail File(s)");
     const std::string marriageError = errorLine("0200", "Unable to save updated marrage status");
     const std::string tempError = errorLine("0025", "Unable to remove Temp File");
@@ -315,19 +329,20 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
           {"DVPACK.OLD/<run>/MAIL1.DAT", "<dir>"},
           {"DVPACK.OLD/<run>/MAIL1.DAT/LETTER", "x"},
           {"MAIL1.DAT", "two"},
-          {"MARRAGE.DAT", "2\r\n"}}},
+          {"MARRAGE.DAT", "2\r\n"}},
+         "dvpack: PLAYER.DAT: 5 records, 3 kept, 2 dropped; 1 mail file moved, 0 deleted, 1 set aside; MARRAGE.DAT 4 -> 2\n"},
         // The journal stays, so the next run saves it.
         {"a read-only marriage file", [] { makeReadOnly("MARRAGE.DAT"); }, {marriageError},
-         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}, {"DVPACK.JNL", "committed"}}},
+         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}, {"DVPACK.JNL", "committed"}}, packed + "; MARRAGE.DAT 4 -> 2 not saved, left as it was\n"},
         {"a marriage file in two spellings", [] { putFile("marrage.dat", "0"); }, {marriageError},
-         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}, {"marrage.dat", "0"}}},
+         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}, {"marrage.dat", "0"}}, unreadable},
         // Reads: the two of the checksum, the five records of the mail check, then the marriage file.
         {"a marriage file that can't be read", [] { faults().failNth(Kind::Read, 8); }, {marriageError},
-         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}}},
+         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}}, unreadable},
         // Without mail files the temporary file's is the first deletion; with
         // mail set aside, the run's two folders are tried before it.
         {"the temporary file stays", [] { faults().failNth(Kind::Delete, 1); }, {tempError},
-         {{"PLAYER.DAT", kPacked}, {"RCTP0.$$$", kOriginal}, {"MARRAGE.DAT", "2\r\n"}}},
+         {{"PLAYER.DAT", kPacked}, {"RCTP0.$$$", kOriginal}, {"MARRAGE.DAT", "2\r\n"}}, packed + tempLeft},
         {"two reports",
          [] {
              makeDir("MAIL2.DAT");
@@ -339,7 +354,8 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
           {"DVPACK.OLD", "<dir>"},
           {"DVPACK.OLD/<run>", "<dir>"},
           {"DVPACK.OLD/<run>/MAIL2.DAT", "<dir>"},
-          {"MARRAGE.DAT", "2\r\n"}}},
+          {"MARRAGE.DAT", "2\r\n"}},
+         "dvpack: PLAYER.DAT: 5 records, 3 kept, 2 dropped; 0 mail files moved, 0 deleted, 1 set aside" + tempLeft},
     };
     for (const Case& c : cases) {
         freshCase();
@@ -353,6 +369,7 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
             after["DVPACK.JNL"] = "committed";
         }
         EXPECT_EQ(after, c.after) << c.what;
+        EXPECT_EQ(summaryWritten(), c.summary) << c.what;
         // The later line over the earlier: what lies beyond its end stays.
         std::string row11 = c.lines.front();
         for (const std::string& line : c.lines) row11.replace(0, line.size(), line);

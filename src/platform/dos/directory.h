@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/dos/ownership.h"
 #include "platform/dos/result.h"
 
 namespace dos {
@@ -23,6 +24,10 @@ struct DirectoryId {
 
 // Counted and failed as a query.
 Result<DirectoryId> identifyDirectory(std::string_view dir);
+
+// The directory's owner and group, without a mode: what a file made in it
+// that replaces no other takes.
+Result<Ownership> directoryOwnership(std::string_view dir);
 
 // An exclusive lock on a directory, held while the object lives.
 class DirectoryLock {

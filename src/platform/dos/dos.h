@@ -13,6 +13,7 @@
 #include "platform/dos/folder.h"
 #include "platform/dos/listing.h"
 #include "platform/dos/naming.h"
+#include "platform/dos/ownership.h"
 #include "platform/dos/query.h"
 #include "platform/dos/replace.h"
 #include "platform/dos/result.h"

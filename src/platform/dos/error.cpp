@@ -19,6 +19,7 @@ const char* opName(Op op) {
     case Op::Query: return "query";
     case Op::Lock: return "lock";
     case Op::List: return "list";
+    case Op::Own: return "set the owner and mode of";
     }
     return "?";
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/ownership.h"
 #include "platform/dos/result.h"
 
 namespace dos {
@@ -59,6 +60,15 @@ public:
     // breaks a written stream as a failed write-out does.
     Status sync();
     Status close();
+
+    // The open file's owner, group and permission bits.
+    Result<Ownership> ownership() const;
+    // Gives the open file the owner, group and mode, through its descriptor,
+    // so a link swapped in under its name can't take them onto another file.
+    // Where the process may not give that owner or group (an ordinary
+    // user's run), the file keeps its own and still takes the mode. Returns
+    // the owner and group the file now has.
+    Result<Ownership> takeOwnership(const Ownership& from);
 
 private:
     friend Result<File> openFile(std::string_view path, OpenMode mode);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/ownership.h"
 #include "platform/dos/result.h"
 
 namespace dos {
@@ -28,6 +29,7 @@ struct Entry {
     std::uint64_t inode = 0;
     std::int64_t modified = 0;  // nanoseconds since the epoch
     bool readOnly = false;  // the run may not write it, as the DOS read-only attribute
+    Ownership ownership;    // of the entry itself, a link's own for a symbolic link
 
     bool exists() const { return found != Found::Missing; }
 };

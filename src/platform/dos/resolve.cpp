@@ -122,6 +122,7 @@ Entry entryOf(const Resolved& entry) {
     result.inode = entry.st.st_ino;
     result.modified = std::int64_t{entry.st.st_mtim.tv_sec} * 1'000'000'000 + entry.st.st_mtim.tv_nsec;
     result.readOnly = isReadOnly(entry);
+    result.ownership = ownershipOf(entry.st);
     return result;
 }
 
