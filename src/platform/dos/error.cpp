@@ -27,7 +27,8 @@ const char* opName(Op op) {
 std::string describe(const Error& error) {
     std::string text = opName(error.op);
     text += ' ';
-    text += error.name;
+    // A DOS path of no characters is the current directory.
+    text += error.name.empty() ? "the current directory" : error.name;
     if (!error.target.empty()) {
         text += " to ";
         text += error.target;
