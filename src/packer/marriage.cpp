@@ -62,3 +62,5 @@ dos::Status writeMarriageFile(std::int32_t newMarriedSlot) {
                                        return owned ? file.write(text) : owned;
                                    });
 }
+
+bool inPlaceDespite(const dos::Error& failure) { return dos::failedAfterReplace(failure, kDataDirectory); }

@@ -39,3 +39,6 @@ MarriageFile lookAtMarriageFile();
 // and on disk; fails when it is read-only, or the new content could not be
 // written, put on disk or put in its place.
 dos::Status writeMarriageFile(std::int32_t newMarriedSlot);
+// Whether a failure of writeMarriageFile left the new number in place all
+// the same, its directory entry perhaps not on disk.
+bool inPlaceDespite(const dos::Error& failure);

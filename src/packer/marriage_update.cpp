@@ -16,8 +16,8 @@ MarriageUpdate saveNewSlot(std::int32_t newSlot) {
     const dos::Status saved = writeMarriageFile(newSlot);
     if (saved) return MarriageUpdate::Saved;
     diagnose(saved.error());
-    const MarriageFile now = lookAtMarriageFile();
-    if (now.marriedSlot != newSlot) return MarriageUpdate::Failed;
+    // Only what the disk shows, or a failure that came after the replace, says the number is there.
+    if (!inPlaceDespite(saved.error()) && lookAtMarriageFile().marriedSlot != newSlot) return MarriageUpdate::Failed;
     diagnose("MARRAGE.DAT holds the new number, but it may not be on disk yet");
     return MarriageUpdate::Saved;
 }

@@ -57,4 +57,10 @@ Status replaceWithContent(std::string_view directory, std::string_view name, std
     return syncDirectory(directory);
 }
 
+// Every step before the replace fails under the side file's name or the
+// target's; only the directory's sync names the directory.
+bool failedAfterReplace(const Error& failure, std::string_view directory) {
+    return failure.op == Op::Sync && failure.name == directory;
+}
+
 }  // namespace dos

@@ -23,4 +23,8 @@ using ContentWriter = std::function<Status(File&)>;
 Status replaceWithContent(std::string_view directory, std::string_view name, std::string_view sideName,
                           OpenMode mode, const ContentWriter& write);
 
+// Whether a failure of replaceWithContent came after its replace: the new
+// content is in place, and only its directory entry may not be on disk.
+bool failedAfterReplace(const Error& failure, std::string_view directory);
+
 }  // namespace dos

@@ -48,8 +48,12 @@ TEST_F(Replace, AFailedStepLeavesTheOldContentAlone) {
         dostest::putFile(dir / "MARRAGE.DAT", "4");
         faults().reset();
         faults().failNth(c.kind, c.n);
-        EXPECT_FALSE(replaceWith(dir.path(), "2\n").ok()) << static_cast<int>(c.kind);
+        const dos::Status status = replaceWith(dir.path(), "2\n");
+        ASSERT_FALSE(status.ok()) << static_cast<int>(c.kind);
         EXPECT_EQ(dostest::fileBytes(dir / "MARRAGE.DAT"), c.content) << static_cast<int>(c.kind);
+        // The caller can tell the new content is there without reading it back.
+        EXPECT_EQ(dos::failedAfterReplace(status.error(), dir.path()), c.content != std::string("4"))
+            << static_cast<int>(c.kind);
         EXPECT_EQ(dostest::namesIn(dir.path()), Names{"MARRAGE.DAT"}) << static_cast<int>(c.kind);
     }
 }
