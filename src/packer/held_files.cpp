@@ -91,26 +91,31 @@ dos::Status undoFileStep(const FileStep& step) {
     return dos::syncDirectory(kDataDirectory);
 }
 
-std::vector<dos::Error> dropHeldFiles(const JournalContents& contents) {
-    std::vector<dos::Error> problems;
+std::vector<std::string> dropHeldFiles(const JournalContents& contents) {
+    std::vector<std::string> problems;
+    const auto stays = [&problems](const std::string& path, const dos::Error& why) {
+        problems.push_back(path + " stays: " + dos::describe(why));
+    };
+    bool anySetAside = false;
     for (const FileStep& step : contents.fileSteps) {
+        anySetAside = anySetAside || step.kind == StepKind::SetAside;
         if (step.kind != StepKind::Held) continue;
         dos::Result<std::optional<Place>> place = fileOf(step);
         if (!place) {
-            problems.push_back(place.error());
+            stays(step.path, place.error());
             continue;
         }
         if (!*place) continue;
         const dos::Status deleted = dos::deleteInFolder((*place)->folder, (*place)->name);
-        if (!deleted && !gone(deleted)) problems.push_back(deleted.error());
+        if (!deleted && !gone(deleted)) stays(step.path, deleted.error());
     }
     for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
         if (step->kind != StepKind::Folder) continue;
         const dos::Status removed = removeMadeFolder(step->path);
-        // A folder that still holds set-aside mail, or a held file that stayed, is kept.
-        if (!removed && removed.error().err != ENOTEMPTY && removed.error().err != EEXIST) {
-            problems.push_back(removed.error());
-        }
+        if (removed) continue;
+        // Set-aside mail keeps its folders, and its lines have named them already.
+        const bool stillHolds = removed.error().err == ENOTEMPTY || removed.error().err == EEXIST;
+        if (!(stillHolds && anySetAside)) stays(step->path, removed.error());
     }
     return problems;
 }

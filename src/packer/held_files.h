@@ -3,6 +3,7 @@
 // taken back by an undo, or finished once the run is committed. What is on
 // disk tells which part was done, so either can be repeated after a crash.
 
+#include <string>
 #include <vector>
 
 #include "packer/journal.h"
@@ -13,5 +14,6 @@
 dos::Status undoFileStep(const FileStep& step);
 
 // After the commit: deletes the held files, then removes the folders the run
-// made, each once it is empty. Goes on past a failure; what failed, if anything.
-std::vector<dos::Error> dropHeldFiles(const JournalContents& contents);
+// made, each once it is empty. Goes on past a failure; for the operator, each
+// file or folder that stays and why.
+std::vector<std::string> dropHeldFiles(const JournalContents& contents);

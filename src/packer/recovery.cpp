@@ -60,7 +60,7 @@ bool tempFileThere(const JournalContents& contents, const DiskState& disk) {
 
 // Held mail that stays is told of, as the run itself would have gone on after it.
 void dropHeld(const JournalContents& contents) {
-    for (const dos::Error& problem : dropHeldFiles(contents)) diagnose(problem);
+    for (const std::string& problem : dropHeldFiles(contents)) diagnose(problem);
 }
 
 // The new player file is on disk and the marriage saved: what is left is

@@ -275,7 +275,7 @@ std::optional<JournaledMarriage> PackingRun::journaledMarriage() const {
 // Committed: the files kept for an undo go. One that stays is told of; it
 // lies in the run's folder, where no player reads it.
 void PackingRun::dropHeldMail() {
-    for (const dos::Error& problem : dropHeldFiles(journal_.contents())) diagnose(problem);
+    for (const std::string& problem : dropHeldFiles(journal_.contents())) diagnose(problem);
 }
 
 // What the commit promises to write, so a recovery writes the same.
