@@ -1,5 +1,6 @@
 #include "packer/marriage.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -14,27 +15,35 @@ constexpr const char* kMarriageFile = "MARRAGE.DAT";
 constexpr const char* kNewMarriageFile = "MARRAGE.NEW";
 constexpr const char* kDataDirectory = "";
 
-MarriageFile readMarriage(bool announce) {
+// A name that is no plain file (a directory, a link, a device, two
+// spellings) holds no number the game could have written.
+bool noPlainFile(const dos::Error& why) {
+    return why.ambiguous() || why.err == EISDIR || why.err == ELOOP || why.err == dos::kNotAFile;
+}
+
+MarriageFile readMarriage() {
     MarriageFile marriage;
     const dos::Result<dos::Entry> entry = dos::query(kMarriageFile);
     if (entry && !entry->exists()) return marriage;
     if (const dos::Status usable = existingPlainFile(entry, kMarriageFile); !usable) {
         marriage.unreadable = usable.error();
+        marriage.cantRead = !entry;
         return marriage;
     }
     marriage.stamp = stampOf(*entry);
     dos::Result<dos::File> file = dos::openFile(kMarriageFile, dos::OpenMode::ReadText);
     if (!file) {
         marriage.unreadable = file.error();
+        marriage.cantRead = !noPlainFile(file.error());
         return marriage;
     }
-    if (announce) showStatus("Found Marrage File, Retriving Information");
     marriage.marriageFound = 1;
     const dos::Result<std::optional<std::int32_t>> number = file->readInt();
     if (number) {
         marriage.marriedSlot = *number;
     } else {
         marriage.unreadable = number.error();
+        marriage.cantRead = true;
     }
     (void)file->close();
     return marriage;
@@ -44,9 +53,11 @@ MarriageFile readMarriage(bool announce) {
 
 MarriageStamp stampOf(const dos::Entry& entry) { return {entry.device, entry.inode, entry.size, entry.modified}; }
 
-MarriageFile readMarriageFile() { return readMarriage(true); }
+MarriageFile lookAtMarriageFile() { return readMarriage(); }
 
-MarriageFile lookAtMarriageFile() { return readMarriage(false); }
+void announceMarriageFile(const MarriageFile& marriage) {
+    if (marriage.marriageFound != 0) showStatus("Found Marrage File, Retriving Information");
+}
 
 // Written beside the old file and put over it in one step, so a crash
 // leaves the old number or the new one, never an empty file.

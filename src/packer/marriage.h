@@ -26,14 +26,17 @@ struct MarriageFile {
     // no permission, a read error): it is left alone and reported, as it
     // would go stale while the slots are renumbered. Holds the reason.
     std::optional<dos::Error> unreadable;
+    // Of those, a plain file that could not be opened or read: it may hold
+    // a number all the same, which packing would then turn into another player's.
+    bool cantRead = false;
     std::optional<MarriageStamp> stamp;  // once it was found
 };
 
-// Reads the file when there is one, announcing it in the status field once it opened.
-MarriageFile readMarriageFile();
-
-// The same without a word on the screen: what the file holds now.
+// What the file holds now, without a word on the screen.
 MarriageFile lookAtMarriageFile();
+
+// Tells in the status field of a marriage file that opened.
+void announceMarriageFile(const MarriageFile& marriage);
 
 // Replaces the file's content with the number and a line end, atomically
 // and on disk; fails when it is read-only, or the new content could not be

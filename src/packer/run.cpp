@@ -136,7 +136,7 @@ int PackingRun::perform() {
     window_.explode();
     if (const std::optional<Failure> failure = moveAside()) return stop(*failure);
     if (const std::optional<Failure> failure = openPlayerStreams()) return rollBack(*failure);
-    marriage_ = readMarriageFile();
+    announceMarriageFile(marriage_);
     compacted_ =
         compactRecords(temp_, player_, recordCount_, marriage_.marriedSlot, playerName_, folders_, journal_);
     if (compacted_.interrupted) return stopBySignal();
@@ -196,6 +196,14 @@ std::optional<Failure> PackingRun::moveAside() {
     folders_ = RunFolders(started_, playerName_);
     tempName_ = makeTempName(kTempDirectory, kTempPrefix);
     if (!tempName_) return Failure::NoTempName;
+    // Read before anything changes: a number that can't be read now would
+    // name another player once the slots move.
+    marriage_ = lookAtMarriageFile();
+    if (marriage_.cantRead) {
+        diagnose(*marriage_.unreadable);
+        diagnose("MARRAGE.DAT can't be read, so its player's new slot can't be known; nothing was changed");
+        return Failure::WriteError;
+    }
     // The journal comes first, so whatever follows can be undone after a
     // crash; from here on no signal cuts a step.
     holdTerminationSignals();

@@ -108,7 +108,9 @@ TEST_F(Diagnostics, OneLineForEachFailureTheRunReported) {
              // After the two reads of the checksum and the five records of the mail check.
              faults().failNth(Kind::Read, 8);
          }),
-         1, "dvpack: read MARRAGE.DAT: Input/output error\n"},
+         100,
+         "dvpack: read MARRAGE.DAT: Input/output error\n"
+         "dvpack: MARRAGE.DAT can't be read, so its player's new slot can't be known; nothing was changed\n"},
         {"the temporary file stays", packable([] { faults().failNth(Kind::Delete, 1); }), 1,
          "dvpack: delete RCTP0.$$$: Input/output error\n"},
         {"in the order of the error lines",

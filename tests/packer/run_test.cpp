@@ -166,15 +166,18 @@ TEST_F(Run, FailuresAfterTheWindowOpenedTakeItOffAndStop) {
          errorLine("-010", "Unable to make Temp Player Data File"), unchanged},
         {"the rename fails", [] { faults().failNth(Kind::Rename, 1); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
+        // The opens: the size test, the checksum, the mail check, the marriage file, the journal. A
+        // married slot that can't be read would name another player once the slots move.
+        {"the marriage file can't be read", [] { faults().failNth(Kind::Open, 4); }, 100,
+         errorLine("0100", "File Write Error"), unchanged},
         // Without its journal the run may not move the player file aside.
-        {"the journal can't be made", [] { faults().failNth(Kind::Open, 4); }, 20,
+        {"the journal can't be made", [] { faults().failNth(Kind::Open, 5); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
         {"the journal's first line can't be put on disk", [] { faults().failNth(Kind::Sync, 2); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
-        // The first opens are those of the size test, the checksum, the mail check and the journal.
-        {"the temporary file won't open", [] { faults().failNth(Kind::Open, 5); }, 40,
+        {"the temporary file won't open", [] { faults().failNth(Kind::Open, 6); }, 40,
          errorLine("-040", "Unable to open Temp Player Data File"), unchanged},
-        {"the new player file won't open", [] { faults().failNth(Kind::Open, 6); }, 20,
+        {"the new player file won't open", [] { faults().failNth(Kind::Open, 7); }, 20,
          errorLine("0020", "Unable to open Player Data File for Writing"), unchanged},
         // The first write is the journal's first line.
         {"a record write falls short", [] { faults().failNth(Kind::ShortWrite, 3); }, 100,
@@ -336,9 +339,6 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
          {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}, {"DVPACK.JNL", "committed"}}, packed + "; MARRAGE.DAT 4 -> 2 not saved, left as it was\n"},
         {"a marriage file in two spellings", [] { putFile("marrage.dat", "0"); }, {marriageError},
          {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}, {"marrage.dat", "0"}}, unreadable},
-        // Reads: the two of the checksum, the five records of the mail check, then the marriage file.
-        {"a marriage file that can't be read", [] { faults().failNth(Kind::Read, 8); }, {marriageError},
-         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}}, unreadable},
         // Without mail files the temporary file's is the first deletion; with
         // mail set aside, the run's two folders are tried before it.
         {"the temporary file stays", [] { faults().failNth(Kind::Delete, 1); }, {tempError},
