@@ -51,6 +51,17 @@ def injected_where_meant(outcome, point, fault, root):
     return None if hit.injected else "the call is not marked INJECTED"
 
 
+def falls_back(outcome, point):
+    """After renameat2 is refused as unsupported the run links the new name, then unlinks the old one."""
+    calls, _ = strace_log.parse(outcome.log)
+    at = next(i for i, c in enumerate(calls) if c.injected)
+    following = [c.name for c in calls[at + 1:] if c.name in ("link", "linkat", "unlink", "unlinkat", "rename",
+                                                                 "renameat", "renameat2")][:2]
+    if following[:1] in (["link"], ["linkat"]) and following[1:] in (["unlink"], ["unlinkat"]):
+        return []
+    return [("fallback", "after the refused %s come %s, not a link then an unlink" % (point.name, following))]
+
+
 def faulted_run(dvpack, rec, case, point, fault, when, result):
     """The run with its fault; None when the fault missed its call."""
     outcome = runner.run_traced(dvpack, case, rec.watched(case), inject_spec(point, fault, when))
@@ -93,6 +104,9 @@ def error_case(dvpack, rec, point, fault, when):
             return result
         snap = snapshot(case)
         result.broken += check_ended(exp, rec.initial, snap, outcome)
+        if fault == "EINVAL" and point.name == "renameat2":
+            result.checked += ("fallback",)
+            result.broken += falls_back(outcome, point)
         afterwards(dvpack, exp, case, outcome, snap, result)
     finally:
         case.remove()

@@ -8,7 +8,7 @@ from cases import FROM_THEN_ON, ONCE
 SEED = 17
 SAMPLE = 12
 OTHER_ERRORS = ("ENOSPC", "EDQUOT", "EROFS", "EACCES", "EXDEV", "EEXIST", "EBUSY")
-NESTED_SAMPLE = 3
+NESTED_SAMPLE = 5
 NESTED_FULL_SAMPLE = 12
 
 # Fixture and temporary place of each recording.
@@ -16,8 +16,9 @@ RECORDINGS = tuple((f, p) for f in ("dozen", "no-mail", "one-left") for p in ("d
 
 
 def sample(points, rec, salt, count):
-    rng = random.Random("%d %s %s" % (SEED, rec.label(), salt))
-    return points if len(points) <= count else rng.sample(points, count)
+    """The first points of a seeded shuffle: a smaller sample is part of a larger one."""
+    shuffled = random.Random("%d %s %s" % (SEED, rec.label(), salt)).sample(points, len(points))
+    return shuffled[:count]
 
 
 def error_faults(rec, full):

@@ -46,12 +46,10 @@ def discovered_names(calls, case):
     return sorted(names)
 
 
-def record(dvpack, fixture, place, *, prepare=None):
+def record(dvpack, fixture, place):
     """Two clean runs: an unfiltered one finds the names the run uses, a filtered one numbers the calls."""
     case = runner.Case(fixture, place)
     try:
-        if prepare:
-            prepare(case)
         wide = runner.run(dvpack, case, runner.strace_wrapper(os.path.join(case.root, "wide.log"), []))
         with open(os.path.join(case.root, "wide.log"), encoding="latin-1") as f:
             extra = discovered_names(strace_log.parse(f.read())[0], case)
@@ -62,8 +60,6 @@ def record(dvpack, fixture, place, *, prepare=None):
         case.remove()
     case = runner.Case(fixture, place)
     try:
-        if prepare:
-            prepare(case)
         initial = snapshot(case)
         outcome = runner.run_traced(dvpack, case, case.watched_paths(extra))
         calls, _ = strace_log.parse(outcome.log)

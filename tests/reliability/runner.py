@@ -13,9 +13,6 @@ from strace_log import TRACED
 # A run on the virtual clock takes milliseconds; one still going after this hangs.
 HANG_SECONDS = 5
 
-# Where the temporary player file goes: the data directory, "PLTMP" in it, or TMP.
-TEMP_PLACES = ("dir", "pltmp", "tmp")
-
 
 @dataclass
 class Outcome:
@@ -41,8 +38,9 @@ class Places:
 class Case(Places):
     """A fresh work directory with a fixture in it."""
 
-    def __init__(self, fixture, place, base=None):
-        super().__init__(tempfile.mkdtemp(prefix="sweep.", dir=base))
+    def __init__(self, fixture, place):
+        # place: where the temporary player file goes: "dir", "pltmp" or "tmp".
+        super().__init__(tempfile.mkdtemp(prefix="sweep."))
         self.place = place
         os.mkdir(self.data)
         os.mkdir(self.tmp)

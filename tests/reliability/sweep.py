@@ -73,7 +73,7 @@ def main():
     dvpack = os.path.abspath(args.dvpack)
     started = time.monotonic()
     require_strace()
-    recs = recordings(dvpack)
+    recs = recordings(dvpack) if {"errors", "kills", "ordering"} & set(suites) else []
     work = [job for s in suites for job in jobs_for(s, dvpack, recs, args.full)]
     with ProcessPoolExecutor(max_workers=args.jobs) as pool:
         results = [r for found in pool.map(call, work, chunksize=2) for r in found]
