@@ -31,12 +31,14 @@ class Expectations:
         player = snap.get("data/PLAYER.DAT")
         if player is not None and player == self.initial.get("data/PLAYER.DAT"):
             return "old"
-        if regular_bytes(snap, "data/PLAYER.DAT") == self.fixture.packed():
+        packed = self.fixture.packed()
+        if regular_bytes(snap, "data/PLAYER.DAT") == packed:
             return "new"
-        original = self.fixture.original()
-        if any(regular_bytes(snap, t) == original for t in temporary_files(snap)):
+        temporary = [regular_bytes(snap, t) for t in temporary_files(snap)]
+        if self.fixture.original() in temporary:
             return "either"
-        return None
+        # A run over the packed file, as the one after a finished run's recovery is.
+        return "new" if packed in temporary else None
 
 
 def records_and_mail(exp, snap, lines=(), cut_short=False):
