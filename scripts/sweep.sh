@@ -11,7 +11,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 
 source scripts/lib/install.sh
-installMissing cmake ninja-build g++ strace python3 util-linux
+installMissing cmake ninja-build g++ strace python3 util-linux mount
 
 cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target dvpack
@@ -19,5 +19,5 @@ cmake --build build --target dvpack
 start=$(date +%s)
 status=0
 python3 tests/reliability/sweep.py --dvpack build/src/packer/dvpack --full "$@" || status=$?
-echo "sweep.sh: the whole matrix took $(( $(date +%s) - start )) s"
+echo "sweep.sh: the sweep took $(( $(date +%s) - start )) s"
 exit "$status"

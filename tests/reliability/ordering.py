@@ -8,6 +8,7 @@ import os
 import re
 
 import roles
+import strace_log
 from cases import Result
 
 _REMOVALS = ("rename", "renameat", "renameat2", "unlink", "unlinkat")
@@ -25,14 +26,8 @@ class _Disk:
         self.journal_word = None
         self.moves = {}  # old slot -> new slot, from the journal's move lines
 
-    def path(self, base, text):
-        return os.path.normpath(os.path.join(base or self.data, text.decode("latin-1").replace("\\", "/")))
-
     def targets(self, call):
-        if call.name in ("rename", "unlink"):
-            return [self.path(None, s) for s in call.strings[:2]]
-        bases = re.findall(r"(?:^|, )(?:-?\d+|AT_FDCWD)<([^>]*)>", call.args)
-        return [self.path(b, s) for b, s in zip(bases, call.strings[:2])]
+        return strace_log.paths(call, self.data)
 
     def safe(self, path):
         return path not in self.unsynced_data and path not in self.unsynced_entries
@@ -41,7 +36,7 @@ class _Disk:
         n = call.name
         fd = (call.fd_path or "").removesuffix(" (deleted)")
         if n in ("open", "openat", "creat") and ("O_CREAT" in call.args or n == "creat") and not call.failed():
-            target = self.path(fd if n == "openat" else None, call.strings[0])
+            target = self.targets(call)[0]
             self.unsynced_data.add(target)
             self.unsynced_entries.add(target)
             self.existing.add(target)

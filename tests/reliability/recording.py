@@ -9,10 +9,6 @@ import runner
 import strace_log
 from state import snapshot
 
-_PATH_CALLS = ("open", "openat", "creat", "rename", "renameat", "renameat2", "link", "linkat",
-               "unlink", "unlinkat", "mkdir", "mkdirat")
-
-
 @dataclass
 class Recording:
     fixture: object
@@ -32,13 +28,11 @@ class Recording:
 
 
 def discovered_names(calls, case):
-    """The relative names of every path a run used inside the case's directories."""
+    """Every path a run named inside the case's directories, relative to the data directory,
+    and as the program spelled it."""
     names = set()
     for call in calls:
-        if call.name not in _PATH_CALLS:
-            continue
-        for text in call.strings[:2]:
-            path = os.path.normpath(os.path.join(case.data, text.decode("latin-1").replace("\\", "/")))
+        for text, path in zip(call.strings, strace_log.paths(call, case.data)):
             if path.startswith(case.root + os.sep):
                 names.add(os.path.relpath(path, case.data))
                 if not text.startswith(b"/"):

@@ -5,6 +5,7 @@ import os
 import re
 from dataclasses import dataclass
 
+import strace_log
 from strace_log import MUTATING
 
 _CLOCK = re.compile(r"\d{8}-\d{6}(-\d+)?")
@@ -25,9 +26,6 @@ class _Namer:
         self.created = set()
         self.journal_line = {}  # descriptor path -> the words of the last line written
         self.last_change = None
-
-    def path_of(self, base, text):
-        return os.path.normpath(os.path.join(base or self.case.data, text.decode("latin-1").replace("\\", "/")))
 
     def directory(self, path):
         return {self.case.data: "the data directory", os.path.join(self.case.data, "PLTMP"): "PLTMP",
@@ -71,19 +69,18 @@ class _Namer:
     def describe(self, call):
         n = call.name
         if n in ("open", "openat", "creat"):
-            target = self.path_of(call.fd_path if n == "openat" else None, call.strings[0])
+            target = strace_log.paths(call, self.case.data)[0]
             creating = "O_CREAT" in call.args or n == "creat"
             if creating:
                 self.created.add(os.path.basename(target).upper())
             verb = "create" if creating else "open for writing" if re.search(r"O_WRONLY|O_RDWR", call.args) else "open"
             return self.with_context(verb + " of " + self.file(target), target)
         if n in ("rename", "renameat", "renameat2", "link", "linkat"):
-            paths = self.two_paths(call)
+            paths = strace_log.paths(call, self.case.data)
             verb = "link" if n.startswith("link") else "rename"
             return verb + " of " + self.file(paths[0]) + " to " + self.file(paths[1])
         if n in ("unlink", "unlinkat", "mkdir", "mkdirat"):
-            base = call.fd_path if n.endswith("at") else None
-            return n.removesuffix("at") + " of " + self.file(self.path_of(base, call.strings[0]))
+            return n.removesuffix("at") + " of " + self.file(strace_log.paths(call, self.case.data)[0])
         target = call.fd_path or ""
         what = self.file(target)
         if what == "the journal" and n in ("write", "fsync", "fdatasync"):
@@ -93,12 +90,6 @@ class _Namer:
         if n == "read" and call.returned() == 0:
             return "read of %s at its end" % what
         return self.with_context(n + " of " + what, target)
-
-    def two_paths(self, call):
-        if call.name == "rename" or call.name == "link":
-            return [self.path_of(None, s) for s in call.strings[:2]]
-        bases = re.findall(r"(?:^|, )(?:-?\d+|AT_FDCWD)<([^>]*)>", call.args)
-        return [self.path_of(b, s) for b, s in zip(bases, call.strings[:2])]
 
     def with_context(self, role, target):
         """A directory's calls are told apart by the change they follow."""

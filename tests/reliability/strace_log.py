@@ -1,5 +1,6 @@
 """strace logs (-f -y -qq -s 256): one Call per system call line, in order."""
 
+import os
 import re
 from dataclasses import dataclass
 
@@ -13,6 +14,9 @@ TRACED = MUTATING + ("read",)
 _LINE = re.compile(r"^(\d+)\s+([a-z0-9_]+)\((.*)\)\s+= (.*)$")
 _FD = re.compile(r"^(-?\d+|AT_FDCWD)<([^>]*)>")
 _STRING = re.compile(r'"((?:[^"\\]|\\.)*)"')
+_DIRFD = re.compile(r"(?:^|, )(?:-?\d+|AT_FDCWD)<([^>]*)>")
+_NAMING = ("open", "creat", "unlink", "mkdir", "rename", "link")
+_NAMING_AT = ("openat", "unlinkat", "mkdirat", "renameat", "renameat2", "linkat")
 
 
 @dataclass
@@ -89,3 +93,15 @@ def parse(text):
 def numbered(calls, name):
     """The calls of one name with their 1-based number among the calls of that name."""
     return [(k, c) for k, c in enumerate((c for c in calls if c.name == name), start=1)]
+
+
+def paths(call, cwd):
+    """The absolute paths a call names, each resolved against its directory descriptor or cwd."""
+    if call.name in _NAMING:
+        bases = [cwd, cwd]
+    elif call.name in _NAMING_AT:
+        bases = _DIRFD.findall(call.args)
+    else:
+        return []
+    return [os.path.normpath(os.path.join(base, text.decode("latin-1").replace("\\", "/")))
+            for base, text in zip(bases, call.strings[:2])]
