@@ -30,6 +30,8 @@ class Result:
 
 
 def inject_spec(point, fault, when):
+    """strace's when=N counts only the calls of that name that pass the -P filter, the
+    numbering the recorded run's points carry."""
     if fault == "SIGKILL":
         return "%s:signal=KILL:when=%d" % (point.name, point.number)
     return "%s:error=%s:when=%d%s" % (point.name, fault, point.number, "+" if when == FROM_THEN_ON else "")
