@@ -10,6 +10,7 @@ MUTATING = (
     "rename", "renameat", "renameat2", "link", "linkat", "unlink", "unlinkat", "mkdir", "mkdirat", "flock",
 )
 TRACED = MUTATING + ("read",)
+_RUN_FOLDER = re.compile(r"\b\d{8}-\d{6}(-\d+)?\b")
 
 _LINE = re.compile(r"^(\d+)\s+([a-z0-9_]+)\((.*)\)\s+= (.*)$")
 _FD = re.compile(r"^(-?\d+|AT_FDCWD)<([^>]*)>")
@@ -42,7 +43,8 @@ class Call:
         parts = [self.name, (self.fd_path or "").replace(root, "")]
         if self.name not in ("write", "read", "pwrite64", "writev"):
             parts += [s.decode("latin-1").replace(root, "") for s in self.strings]
-        return " ".join(parts)
+        # The run's folder is named by the clock: the same step in two runs has two names.
+        return _RUN_FOLDER.sub("<run>", " ".join(parts))
 
 
 def unescape(text):
