@@ -12,6 +12,11 @@ MUTATING = (
 TRACED = MUTATING + ("read",)
 _RUN_FOLDER = re.compile(r"\b\d{8}-\d{6}(-\d+)?\b")
 
+def in_run_folder(path):
+    """Whether a path lies in a run's folder, whose name the clock gives."""
+    return any(_RUN_FOLDER.fullmatch(part) for part in path.split("/"))
+
+
 _LINE = re.compile(r"^(\d+)\s+([a-z0-9_]+)\((.*)\)\s+= (.*)$")
 _FD = re.compile(r"^(-?\d+|AT_FDCWD)<([^>]*)>")
 _STRING = re.compile(r'"((?:[^"\\]|\\.)*)"')
