@@ -9,7 +9,7 @@ cd "$root"
 source scripts/lib/install.sh
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
           libbenchmark-dev tmux strace libvterm-dev locales libtinfo-dev
-          mandoc dpkg-dev file)
+          mandoc dpkg-dev file python3 util-linux mount)
 installMissing "${packages[@]}"
 
 jobs=$(nproc)

@@ -6,7 +6,9 @@ set -euo pipefail
 showcase=$1
 check=$2
 work=$(mktemp -d)
-sock="dvpack-test-$$-$RANDOM"
+sockBase="dvpack-test-$$-$RANDOM"
+sock="$sockBase-0"
+runs=0
 # A program left running (a test that failed half-way) is ended with the server.
 cleanUp() {
     [ ! -e "$work/pid" ] || kill "$(cat "$work/pid")" 2>/dev/null || true
@@ -30,6 +32,10 @@ run() {
     while [ "$1" != "--" ]; do vars+=("$1"); shift; done
     shift
     tmux -L "$sock" kill-server 2>/dev/null || true
+    # A server just told to exit may still answer a new session and then die
+    # under it: each run gets a server of its own.
+    runs=$((runs + 1))
+    sock="$sockBase-$runs"
     rm -f "$work"/{go,finished,pid,status,keys}
     printf '"%s" "%s" %s\necho $? > "%s/status"\nexec sleep 60\n' "$showcase" "$work" "$*" "$work" > "$work/run.sh"
     env -i PATH="$PATH" HOME="$work" TERM=xterm-256color "${vars[@]}" \

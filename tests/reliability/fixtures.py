@@ -1,0 +1,105 @@
+"""Game data directories the sweeps run on, and what a run should make of them."""
+
+import os
+from dataclasses import dataclass, field
+
+RECORD = 236
+
+
+def live_record(slot):
+    """A live record whose bytes tell the slot it was made for."""
+    record = bytearray((slot * 31 + i * 7) & 0xFF for i in range(RECORD))
+    record[0] = 0x80 | (slot & 0x7F)  # never the marker's 01h
+    record[2] = slot & 0xFF
+    record[3] = slot >> 8
+    return bytes(record)
+
+
+def deleted_record(slot):
+    record = bytearray(live_record(slot))
+    record[0], record[1], record[21], record[22] = 0x01, ord("X"), 0x01, ord("X")
+    return bytes(record)
+
+
+def text_copy(data):
+    """What a text copy makes of a file: CR dropped, 1Ah ends it, CR before every LF."""
+    data = data.split(b"\x1a", 1)[0].replace(b"\r", b"")
+    return data.replace(b"\n", b"\r\n")
+
+
+@dataclass
+class Fixture:
+    name: str
+    pattern: str  # one record per character: 'L' live, 'D' deleted
+    mail: dict = field(default_factory=dict)  # old slot -> bytes
+    marriage: bytes = None
+
+    def live_slots(self):
+        return [slot for slot, c in enumerate(self.pattern) if c == "L"]
+
+    def deleted_slots(self):
+        return [slot for slot, c in enumerate(self.pattern) if c == "D"]
+
+    def new_slot(self, old):
+        """The slot a live record takes in the packed file."""
+        return self.live_slots().index(old)
+
+    def original(self):
+        return b"".join(deleted_record(s) if c == "D" else live_record(s) for s, c in enumerate(self.pattern))
+
+    def packed(self):
+        return b"".join(live_record(s) for s in self.live_slots())
+
+    def owner_of_record(self, record):
+        """The old slot of the live player whose record this is, or None."""
+        for slot in self.live_slots():
+            if live_record(slot) == record:
+                return slot
+        return None
+
+    def owner_of_mail(self, data):
+        """The old slot whose mail this is, as written or as the text copy makes it."""
+        for slot, mail in self.mail.items():
+            if data in (mail, text_copy(mail)):
+                return slot
+        return None
+
+    def populate(self, directory):
+        write(os.path.join(directory, "PLAYER.DAT"), self.original())
+        for slot, mail in self.mail.items():
+            write(os.path.join(directory, "MAIL%d.DAT" % slot), mail)
+        if self.marriage is not None:
+            write(os.path.join(directory, "MARRAGE.DAT"), self.marriage)
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def _letters(slot, lone_line_feeds):
+    end = b"\n" if lone_line_feeds else b"\r\n"
+    return b"To player %d" % slot + end + b"meet at the inn" + end
+
+
+# A dozen players, four deleted; mail for kept, moving and deleted slots, two with lone line feeds.
+DOZEN = Fixture(
+    "dozen",
+    "LDLLDLLDLLLD",
+    {slot: _letters(slot, slot in (2, 8)) for slot in (0, 1, 2, 3, 4, 5, 7, 8, 10, 11)},
+    b"6\r\n",
+)
+
+FIXTURES = {
+    f.name: f
+    for f in (
+        DOZEN,
+        Fixture("no-mail", DOZEN.pattern, {}, b"6\r\n"),
+        # Everything deleted but one, the marriage on a dropped slot.
+        Fixture("one-left", "DDDLDD", {slot: _letters(slot, slot == 3) for slot in (0, 2, 3, 5)}, b"5\r\n"),
+        # For a full disk: a player file of three pages and moving mail only, one of it two pages
+        # long, so that each step of the run needs room of its own.
+        Fixture("disk", "LDLL" + "L" * 34 + "DD",
+                {2: _letters(2, False), 3: _letters(3, True), 6: _letters(6, False) * 250}, b"6\r\n"),
+    )
+}

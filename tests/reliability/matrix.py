@@ -1,0 +1,40 @@
+"""Which cases each suite runs: the CI matrix (every call with EIO once and from then
+on, the other errors on a fixed seeded sample of calls) or the whole one."""
+
+import random
+
+from cases import FROM_THEN_ON, ONCE
+
+SEED = 17
+SAMPLE = 12
+OTHER_ERRORS = ("ENOSPC", "EDQUOT", "EROFS", "EACCES", "EXDEV", "EEXIST", "EBUSY")
+NESTED_SAMPLE = 5
+NESTED_FULL_SAMPLE = 12
+
+# Fixture and temporary place of each recording.
+RECORDINGS = tuple((f, p) for f in ("dozen", "no-mail", "one-left") for p in ("dir", "pltmp", "tmp"))
+
+
+def sample(points, rec, salt, count):
+    """The first points of a seeded shuffle: a smaller sample is part of a larger one."""
+    shuffled = random.Random("%d %s %s" % (SEED, rec.label(), salt)).sample(points, len(points))
+    return shuffled[:count]
+
+
+def error_faults(rec, full):
+    """(point, errno, once or from then on) for one recording."""
+    points = rec.points
+    faults = [(p, "EIO", w) for p in points for w in (ONCE, FROM_THEN_ON)]
+    for errno in OTHER_ERRORS:
+        chosen = points if full else sample(points, rec, errno, SAMPLE)
+        faults += [(p, errno, w) for p in chosen for w in (ONCE, FROM_THEN_ON)]
+    # renameat2 refused as unsupported: the run must take the link-then-unlink way.
+    faults += [(p, "EINVAL", w) for p in points if p.name == "renameat2" for w in (ONCE, FROM_THEN_ON)]
+    return faults
+
+
+def nested_kill_points(rec, full):
+    """The kill points whose recovering run is killed too, at each of its calls."""
+    if full:
+        return sample(rec.points, rec, "nested", NESTED_FULL_SAMPLE)
+    return sample(rec.points, rec, "nested", NESTED_SAMPLE) if rec.label() == "dozen/dir" else []

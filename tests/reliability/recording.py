@@ -1,0 +1,69 @@
+"""One clean run of a fixture recorded under strace: the calls the sweeps fail,
+their roles, and the directory a whole run leaves."""
+
+import os
+from dataclasses import dataclass
+
+import roles
+import runner
+import strace_log
+from state import snapshot
+
+@dataclass
+class Recording:
+    fixture: object
+    place: str
+    extra_names: list  # names the run used beyond the usual ones, relative to the data directory
+    calls: list
+    points: list
+    initial: dict
+    reference: dict
+    places: object  # the recorded case's directories (gone), to read the paths in its calls
+
+    def label(self):
+        return "%s/%s" % (self.fixture.name, self.place)
+
+    def watched(self, case):
+        return case.watched_paths(self.extra_names)
+
+
+def discovered_names(calls, case):
+    """Every path a run named inside the case's directories, relative to the data directory,
+    and as the program spelled it. Not those inside the run's folder, named by the clock:
+    a later run of the same case has another, so watching the recorded one would count
+    calls there in the recording only."""
+    names = set()
+    for call in calls:
+        for text, path in zip(call.strings, strace_log.paths(call, case.data)):
+            if strace_log.in_run_folder(path):
+                continue
+            if path.startswith(case.root + os.sep):
+                names.add(os.path.relpath(path, case.data))
+                if not text.startswith(b"/"):
+                    names.add(text.decode("latin-1"))
+    return sorted(names)
+
+
+def record(dvpack, fixture, place):
+    """Two clean runs: an unfiltered one finds the names the run uses, a filtered one numbers the calls."""
+    case = runner.Case(fixture, place)
+    try:
+        wide = runner.run(dvpack, case, runner.strace_wrapper(os.path.join(case.root, "wide.log"), []))
+        with open(os.path.join(case.root, "wide.log"), encoding="latin-1") as f:
+            extra = discovered_names(strace_log.parse(f.read())[0], case)
+        os.unlink(os.path.join(case.root, "wide.log"))
+        if wide.exit_code != 1:
+            raise SystemExit("a clean run of %s/%s ends with %d: %s" % (fixture.name, place, wide.exit_code, wide.err))
+    finally:
+        case.remove()
+    case = runner.Case(fixture, place)
+    try:
+        initial = snapshot(case)
+        outcome = runner.run_traced(dvpack, case, case.watched_paths(extra))
+        calls, _ = strace_log.parse(outcome.log)
+        if not calls:
+            raise SystemExit("strace recorded no calls of dvpack: can strace trace on this machine?\n" + outcome.err)
+        points = roles.points(calls, fixture, case)
+        return Recording(fixture, place, extra, calls, points, initial, snapshot(case), runner.Places(case.root))
+    finally:
+        case.remove()

@@ -1,0 +1,111 @@
+"""Runs the built dvpack in a case's data directory, headless on the virtual clock,
+optionally under strace with a filter on the case's own files."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+from dataclasses import dataclass
+
+from strace_log import TRACED
+
+# A run on the virtual clock takes milliseconds; one still going after this hangs.
+HANG_SECONDS = 5
+
+
+@dataclass
+class Outcome:
+    exit_code: int  # 128 + the signal that ended it
+    out: str
+    err: str
+    hung: bool = False
+    log: str = ""  # strace's log, when traced
+
+    def killed(self):
+        return self.exit_code == 128 + 9
+
+
+class Places:
+    """A case's directories: data/ the game directory, tmp/ the TMP directory."""
+
+    def __init__(self, root):
+        self.root = root
+        self.data = os.path.join(root, "data")
+        self.tmp = os.path.join(root, "tmp")
+
+
+class Case(Places):
+    """A fresh work directory with a fixture in it."""
+
+    def __init__(self, fixture, place):
+        # place: where the temporary player file goes: "dir", "pltmp" or "tmp".
+        super().__init__(tempfile.mkdtemp(prefix="sweep."))
+        self.place = place
+        os.mkdir(self.data)
+        os.mkdir(self.tmp)
+        if place == "pltmp":
+            os.mkdir(os.path.join(self.data, "PLTMP"))
+        if fixture is not None:
+            fixture.populate(self.data)
+
+    def env(self):
+        settings = {"PATH": "/usr/bin:/bin", "DVPACK_CLOCK": "virtual", "DVPACK_DISPLAY": "headless"}
+        if self.place == "tmp":
+            settings["TMP"] = self.tmp
+        return settings
+
+    def watched_paths(self, extra=()):
+        """The -P filter: the case's directories and every name the run may use in them,
+        as the program spells them (relative) and as descriptors show them (absolute)."""
+        names = ["PLAYER.DAT", "MARRAGE.DAT", "MARRAGE.NEW", "DVPACK.JNL", "DVPACK.OLD"]
+        names += ["MAIL%d.DAT" % n for n in range(40)]
+        temps = ["RCTP%d.$$$" % n for n in range(4)]
+        names += temps + ["PLTMP/" + t for t in temps] + ["PLTMP\\" + t for t in temps]
+        names += list(extra)
+        paths = {".", self.data, os.path.join(self.data, "PLTMP"), self.tmp}
+        for name in names:
+            paths.add(name)
+            paths.add(os.path.join(self.data, name.replace("\\", "/")))
+        paths.update(os.path.join(self.tmp, t) for t in temps)
+        return sorted(paths)
+
+    def remove(self):
+        for top, dirs, _ in os.walk(self.root):
+            for d in dirs:
+                os.chmod(os.path.join(top, d), 0o755)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def strace_wrapper(log, watched, inject=None):
+    argv = ["strace", "-f", "-qq", "-y", "-s", "256", "-o", log, "-e", "trace=" + ",".join(TRACED)]
+    for path in watched:
+        argv += ["-P", path]
+    if inject:
+        argv += ["-e", "inject=" + inject]
+    return argv
+
+
+def run(dvpack, case, wrapper=(), timeout=HANG_SECONDS):
+    """A run in its own process group, so a hung run is killed with its tracer."""
+    p = subprocess.Popen(list(wrapper) + [dvpack], cwd=case.data, env=case.env(), stdin=subprocess.DEVNULL,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+    hung = False
+    try:
+        out, err = p.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        hung = True
+        os.killpg(p.pid, signal.SIGKILL)
+        out, err = p.communicate()
+    code = p.returncode if p.returncode >= 0 else 128 - p.returncode
+    return Outcome(code, out.decode("utf-8", "replace"), err.decode("utf-8", "replace"), hung)
+
+
+def run_traced(dvpack, case, watched, inject=None, timeout=HANG_SECONDS):
+    log = os.path.join(case.root, "strace.log")
+    outcome = run(dvpack, case, strace_wrapper(log, watched, inject), timeout)
+    if os.path.exists(log):
+        with open(log, encoding="latin-1") as f:
+            outcome.log = f.read()
+        os.unlink(log)
+    return outcome
