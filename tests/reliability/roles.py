@@ -8,8 +8,6 @@ from dataclasses import dataclass
 import strace_log
 from strace_log import MUTATING
 
-_CLOCK = re.compile(r"\d{8}-\d{6}(-\d+)?")
-
 
 @dataclass
 class Point:
@@ -48,7 +46,7 @@ class _Namer:
             return "the new PLAYER.DAT"
         if name in ("PLAYER.DAT", "MARRAGE.DAT", "MARRAGE.NEW"):
             return name
-        return _CLOCK.sub("<run>", os.path.relpath(path, self.case.data))
+        return strace_log.by_pattern(os.path.relpath(path, self.case.data))
 
     def mail(self, name, slot):
         f = self.fixture
@@ -64,7 +62,7 @@ class _Namer:
         words = data.decode("latin-1").split()
         if not words:
             return "empty"
-        return "begin" if words[0] == "begin" else " ".join(words[:-1][:3])
+        return "begin" if words[0] == "begin" else strace_log.by_pattern(" ".join(words[:-1][:3]))
 
     def describe(self, call):
         n = call.name
