@@ -5,6 +5,7 @@ import re
 
 from fixtures import RECORD, text_copy
 from state import difference, find_ci, regular_bytes, temporary_files
+from strace_log import by_pattern
 
 # Error lines that stop the run, with their exit codes, and those it goes on after.
 STOPS = {"0010": 10, "0005": 5, "-050": 50, "-010": 11, "-020": 20, "-040": 40, "0020": 20, "0100": 100, "-300": 30,
@@ -31,17 +32,27 @@ def diagnostics(outcome):
 
 def without_held(exp, snap, outcome):
     """The snapshot less what a run may leave in "DVPACK.OLD" once a removal after its commit
-    failed and was told: each held file, byte for byte the file of its old name, and the
-    emptied folders."""
-    if not any("DVPACK.OLD" in l for l in diagnostics(outcome)):
-        return snap
+    failed: each held file that standard error names, byte for byte the file of its old name,
+    and the folders holding one or named there themselves."""
+    told = {re.sub(r"<run \d+>", "<run>", by_pattern(p)) for p in re.findall(r"DVPACK\.OLD[^\s:]*", outcome.err)}
+
+    def named(name):
+        return re.sub(r"<run \d+>", "<run>", name[len("data/"):]) in told
 
     def left(name, value):
         held = HELD.fullmatch(name)
         if held:
-            return value == exp.initial.get("data/MAIL%s.DAT" % held.group(2))
-        return value == "<dir>" and RUN_FOLDERS.fullmatch(name) is not None
-    return {k: v for k, v in snap.items() if not left(k, v)}
+            return named(name) and value == exp.initial.get("data/MAIL%s.DAT" % held.group(2))
+        return value == "<dir>" and RUN_FOLDERS.fullmatch(name) is not None and named(name)
+    kept = {k: v for k, v in snap.items() if not left(k, v)}
+    return {k: v for k, v in kept.items() if not _holds_only_left(k, v, snap, kept)}
+
+
+def _holds_only_left(name, value, snap, kept):
+    """A run folder whose every file was left by the run, told."""
+    inside = [k for k in snap if k.startswith(name + "/") and snap[k] != "<dir>"]
+    return value == "<dir>" and RUN_FOLDERS.fullmatch(name) is not None and inside \
+        and not any(k in kept for k in inside)
 
 
 def without_journal_told(snap, outcome):
@@ -189,7 +200,8 @@ def recovered(exp, first, first_snap, second_snap):
         return []
     expected = dict(exp.reference)
     got = without_held(exp, second_snap, first)
-    if "-130" in lines and first.exit_code == 1:
+    if first.exit_code == 1:
+        # Named on standard error: the screen's -130 line may be overwritten by a later one.
         got = without_set_aside(exp, got, expected, first)
     if "0025" in lines:
         original = exp.fixture.original()

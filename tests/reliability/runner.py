@@ -63,12 +63,15 @@ class Case(Places):
     def watched_paths(self, extra=()):
         """The -P filter: the case's directories and every name the run may use in them,
         as the program spells them (relative) and as descriptors show them (absolute)."""
-        names = ["PLAYER.DAT", "MARRAGE.DAT", "MARRAGE.NEW", "DVPACK.JNL", "DVPACK.OLD"]
+        names = ["PLAYER.DAT", "MARRAGE.DAT", "MARRAGE.NEW", "DVPACK.JNL", "DVPACK.OLD", "HELD"]
         names += ["MAIL%d.DAT" % n for n in range(40)]
         temps = ["RCTP%d.$$$" % n for n in range(4)]
         names += temps + ["PLTMP/" + t for t in temps] + ["PLTMP\\" + t for t in temps]
+        # The run folders by their pattern, named for every second a run of the case can start in.
+        folders = {RUN, "DVPACK.OLD/" + RUN, "DVPACK.OLD/%s/HELD" % RUN}
         stamps = self.run_stamps()
-        names += [n for n in extra if RUN not in n] + [n.replace(RUN, s) for n in extra if RUN in n for s in stamps]
+        names += [n for n in extra if RUN not in n]
+        names += [n.replace(RUN, s) for n in folders | set(extra) if RUN in n for s in stamps]
         paths = {".", self.data, os.path.join(self.data, "PLTMP"), self.tmp}
         for name in names:
             paths.add(name)
