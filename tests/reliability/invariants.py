@@ -49,10 +49,10 @@ def without_held(exp, snap, outcome):
 
 
 def _holds_only_left(name, value, snap, kept):
-    """A run folder whose every file was left by the run, told."""
-    inside = [k for k in snap if k.startswith(name + "/") and snap[k] != "<dir>"]
-    return value == "<dir>" and RUN_FOLDERS.fullmatch(name) is not None and inside \
-        and not any(k in kept for k in inside)
+    """A run folder that holds something the run left, told, and no other file."""
+    inside = [k for k in snap if k.startswith(name + "/")]
+    return value == "<dir>" and RUN_FOLDERS.fullmatch(name) is not None \
+        and any(k not in kept for k in inside) and not any(k in kept and snap[k] != "<dir>" for k in inside)
 
 
 def without_journal_told(snap, outcome):
