@@ -13,6 +13,7 @@ STOPS = {"0010": 10, "0005": 5, "-050": 50, "-010": 11, "-020": 20, "-040": 40, 
 GOES_ON = {"-130", "0200", "0025"}
 UNCHANGED = {"0010", "0005", "-050", "-010", "-020", "-300"}
 PLAYERS_ELSEWHERE = "Player data is in"
+INCOMPLETE = "the roll-back is incomplete:"
 # What a run says when the journal outlives it: a completed run's that can't be deleted, or
 # one kept for the next run after a directory sync failed.
 JOURNAL_STAYS = re.compile(r"^dvpack: .*DVPACK\.JNL (is kept|may stay)", re.MULTILINE)
@@ -158,12 +159,13 @@ def table_row(exp, before, snap, outcome, line):
     if line in ("-040", "0020") and not elsewhere:
         left = without_journal_told(snap, outcome)
         return [] if left == before else ["changed after %s: %s" % (line, difference(before, left))]
+    if line == "0100" and INCOMPLETE in outcome.err:
+        # The journal stays for the next run, which puts everything back.
+        problems = [] if "data/DVPACK.JNL" in snap else ["an incomplete roll-back but no DVPACK.JNL"]
+        return problems + [d for _, d in mail_present(exp, snap, "either")]
     if line == "0100" and not elsewhere:
-        problems = [] if exp.numbering(snap) == "old" else ["0100 but PLAYER.DAT is not the original"]
-        problems += [d for _, d in mail_present(exp, snap, "old")]
-        if snap.get("data/MARRAGE.DAT") != before.get("data/MARRAGE.DAT"):
-            problems.append("0100 but MARRAGE.DAT changed")
-        return problems
+        left = without_journal_told(snap, outcome)
+        return [] if left == before else ["not rolled back byte for byte after 0100: " + difference(before, left)]
     if line in GOES_ON:
         problems = [] if exp.numbering(snap) == "new" else ["%s but PLAYER.DAT is not the packed file" % line]
         if line == "0200" and snap.get("data/MARRAGE.DAT") != before.get("data/MARRAGE.DAT"):
@@ -177,7 +179,7 @@ def table_row(exp, before, snap, outcome, line):
 
 def no_misdelivery(exp, snap, outcome):
     """I6: no MAILn.DAT holds a live player's mail unless that player is in slot n."""
-    if "incomplete" in outcome.err.lower():
+    if INCOMPLETE in outcome.err:
         return []
     player = regular_bytes(snap, "data/PLAYER.DAT") or b""
     problems = []

@@ -93,6 +93,15 @@ class Invariants(unittest.TestCase):
             outcome = runner.Outcome(20, "ERROR #0020: Unable", err)
             self.assertEqual([i for i, _ in inv.honesty(self.exp, self.initial, snap, outcome)], broken)
 
+    def test_a_roll_back_puts_back_every_byte_unless_it_says_it_is_incomplete(self):
+        undone = runner.Outcome(100, "ERROR #0100: File Write Error", "dvpack: write PLAYER.DAT: Input/output error")
+        self.assertEqual(inv.honesty(self.exp, self.initial, self.initial, undone), [])
+        left = dict(self.initial, **{"data/DVPACK.OLD": "<dir>"})
+        self.assertEqual([i for i, _ in inv.honesty(self.exp, self.initial, left, undone)], ["I4"])
+        incomplete = runner.Outcome(100, undone.out, undone.err + "\ndvpack: the roll-back is incomplete: ...")
+        left["data/DVPACK.JNL"] = b"begin v2"
+        self.assertEqual(inv.honesty(self.exp, self.initial, left, incomplete), [])
+
 
 class LeftInTheSetAsideFolder(unittest.TestCase):
     """After the commit, what stays in DVPACK.OLD passes only when standard error names it."""
