@@ -34,26 +34,22 @@ def diagnostics(outcome):
 def without_held(exp, snap, outcome):
     """The snapshot less what a run may leave in "DVPACK.OLD" once a removal after its commit
     failed: each held file that standard error names, byte for byte the file of its old name,
-    and the folders holding one or named there themselves."""
+    and the folders that hold only such files or are named there themselves."""
     told = {re.sub(r"<run \d+>", "<run>", by_pattern(p)) for p in re.findall(r"DVPACK\.OLD[^\s:]*", outcome.err)}
 
     def named(name):
         return re.sub(r"<run \d+>", "<run>", name[len("data/"):]) in told
 
-    def left(name, value):
-        held = HELD.fullmatch(name)
-        if held:
-            return named(name) and value == exp.initial.get("data/MAIL%s.DAT" % held.group(2))
-        return value == "<dir>" and RUN_FOLDERS.fullmatch(name) is not None and named(name)
-    kept = {k: v for k, v in snap.items() if not left(k, v)}
-    return {k: v for k, v in kept.items() if not _holds_only_left(k, v, snap, kept)}
+    files = {k for k, v in snap.items() if v != "<dir>" and k.startswith("data/DVPACK.OLD/")}
+    left = {k for k in files if HELD.fullmatch(k) and named(k)
+            and snap[k] == exp.initial.get("data/MAIL%s.DAT" % HELD.fullmatch(k).group(2))}
 
-
-def _holds_only_left(name, value, snap, kept):
-    """A run folder that holds something the run left, told, and no other file."""
-    inside = [k for k in snap if k.startswith(name + "/")]
-    return value == "<dir>" and RUN_FOLDERS.fullmatch(name) is not None \
-        and any(k not in kept for k in inside) and not any(k in kept and snap[k] != "<dir>" for k in inside)
+    # Deepest first: a folder holding a folder left behind was left behind too.
+    for name in sorted((k for k, v in snap.items() if v == "<dir>" and RUN_FOLDERS.fullmatch(k)), key=len, reverse=True):
+        inside = {k for k in snap if k.startswith(name + "/")}
+        if (named(name) or inside & left) and inside & files <= left:
+            left.add(name)
+    return {k: v for k, v in snap.items() if k not in left}
 
 
 def without_journal_told(snap, outcome):
