@@ -45,7 +45,8 @@ def without_held(exp, snap, outcome):
             and snap[k] == exp.initial.get("data/MAIL%s.DAT" % HELD.fullmatch(k).group(2))}
 
     # Deepest first: a folder holding a folder left behind was left behind too.
-    for name in sorted((k for k, v in snap.items() if v == "<dir>" and RUN_FOLDERS.fullmatch(k)), key=len, reverse=True):
+    folders = [k for k, v in snap.items() if v == "<dir>" and RUN_FOLDERS.fullmatch(k)]
+    for name in sorted(folders, key=len, reverse=True):
         inside = {k for k in snap if k.startswith(name + "/")}
         if (named(name) or inside & left) and inside & files <= left:
             left.add(name)
