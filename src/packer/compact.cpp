@@ -13,10 +13,18 @@ namespace {
 
 constexpr const char* kDataDirectory = "";
 
-void countMailError(const dos::Status& mail, CompactResult& result) {
-    if (mail) return;
-    ++result.mailErrorCount;
-    diagnose(mail.error());
+// False when the run can't go on.
+bool tell(const MailOutcome& mail, CompactResult& result) {
+    for (const std::string& note : mail.notes) diagnose(note);
+    if (mail.setAside) {
+        ++result.mailErrorCount;
+        ++result.mail.setAside;
+    }
+    if (mail.moved) ++result.mail.moved;
+    if (mail.held) ++result.mail.deleted;
+    if (!mail.fatal) return true;
+    result.recordError = *mail.fatal;
+    return false;
 }
 
 // Not the records the size test counted: the file was cut short or grew
@@ -42,7 +50,7 @@ std::optional<dos::Error> syncProblem(dos::File& destination) {
 
 CompactResult compactRecords(dos::File& source, dos::File& destination, std::int64_t recordCount,
                              std::optional<std::int32_t> marriedSlot, std::string_view caseReference,
-                             Journal& journal) {
+                             RunFolders& folders, Journal& journal) {
     CompactResult result;
     if (marriedSlot) result.newMarriedSlot = *marriedSlot < 0 ? *marriedSlot : -1;
     PlayerRecord record;
@@ -73,15 +81,12 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, std::int
             }
             if (oldSlot != newSlot) {
                 showStatus("@17@Handling Mail File");
-                countMailError(moveMail(oldSlot, newSlot, caseReference, journal), result);
-                if (journal.broken()) {
-                    result.recordError = *journal.broken();
-                    return result;
-                }
+                if (!tell(moveMail(oldSlot, newSlot, caseReference, folders, journal), result)) return result;
             }
             ++newSlot;
+            ++result.keptCount;
         } else {
-            countMailError(dropMail(oldSlot), result);
+            if (!tell(dropMail(oldSlot, folders, journal), result)) return result;
         }
         // Compared as read: a number beyond the 16-bit slots names no record.
         if (marriedSlot && *marriedSlot == oldSlot) result.newMarriedSlot = live ? newSlot - 1 : -1;

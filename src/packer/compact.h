@@ -8,16 +8,22 @@
 #include <string_view>
 
 #include "packer/journal.h"
+#include "packer/mail.h"
+#include "packer/run_folders.h"
 #include "platform/dos/dos.h"
 
 struct CompactResult {
     // A record that could not be read, written or put on disk, a file that
-    // did not hold exactly the records counted, or a journal that could not
-    // be written: the run stops (failure 8).
+    // did not hold exactly the records counted, a journal that could not be
+    // written, or mail that could go neither home nor aside: the run stops
+    // (failure 8).
     std::optional<dos::Error> recordError;
     // A termination signal came: the loop stopped at a record boundary.
     bool interrupted = false;
+    // Mail set aside, each file told on standard error.
     std::uint16_t mailErrorCount = 0;
+    std::int64_t keptCount = 0;  // the live records written
+    MailCounts mail;
     // Present when marriedSlot was: the married player's new slot; -1 when
     // that record was dropped or there is no such slot; a negative number as it was.
     std::optional<std::int32_t> newMarriedSlot;
@@ -25,10 +31,11 @@ struct CompactResult {
 
 // source is the temporary file (untranslated, at its first record) holding
 // recordCount records, destination the new, empty player file; the new mail
-// names take the case style of caseReference, and mail moves are journaled.
+// names take the case style of caseReference, and mail moves are journaled;
+// mail that must leave its number goes to folders.
 // Announces each record and mail move in the status field. When it returns
 // neither with an error nor interrupted, the new file and its directory
 // entry are on disk.
 CompactResult compactRecords(dos::File& source, dos::File& destination, std::int64_t recordCount,
                              std::optional<std::int32_t> marriedSlot, std::string_view caseReference,
-                             Journal& journal);
+                             RunFolders& folders, Journal& journal);

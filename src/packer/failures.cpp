@@ -20,6 +20,7 @@ constexpr FailureRow kRows[] = {
     {"Unable to save updated marrage status", 200, 0},
     {"Unable to remove Temp File", 25, 0},
     {"Unable to recover interrupted run (@07@DVPACK.JNL@0F@)", -300, 30},
+    {"Error Reading or Writing Mail File(s)", -130, 13},
 };
 static_assert(std::size(kRows) == static_cast<std::size_t>(Failure::Count), "one row for each failure");
 

@@ -18,6 +18,7 @@ enum class Failure {
     CannotSaveMarriage,
     CannotRemoveTempFile,
     CannotRecover,            // stops: an interrupted run found at start can be neither finished nor undone
+    UnmovableMail,            // stops: before the player file moves, a mail file that would have to leave can't
     Count,                    // stays last: the number of failures, which the table's rows must match
 };
 

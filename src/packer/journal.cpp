@@ -5,11 +5,14 @@
 #include <utility>
 
 #include "packer/journal_line.h"
+#include "packer/owners.h"
 
 namespace {
 
 // Where the journal lives: the data directory, the current one.
 constexpr const char* kDataDirectory = "";
+// The version word of the lines that changed since the first format.
+constexpr const char* kVersion = "v2";
 
 template <class Number>
 std::optional<Number> numberIn(const std::string& word) {
@@ -34,14 +37,26 @@ JournaledMove* findMove(JournalContents& contents, std::int16_t oldSlot, std::in
     return nullptr;
 }
 
+// The first format: "begin size device inode temp"; the second has the
+// version word, the checksum and the directory's identity.
 bool applyBegin(const std::vector<std::string>& words, JournalContents& contents) {
-    if (words.size() != 5 || words[0] != "begin") return false;
-    const auto size = numberIn<std::uint64_t>(words[1]);
-    const auto device = numberIn<std::uint64_t>(words[2]);
-    const auto inode = numberIn<std::uint64_t>(words[3]);
-    if (!size || !device || !inode || words[4].empty()) return false;
+    const bool second = words.size() == 9 && words[0] == "begin" && words[1] == kVersion;
+    if (!second && (words.size() != 5 || words[0] != "begin")) return false;
+    const std::size_t at = second ? 2 : 1;
+    const auto size = numberIn<std::uint64_t>(words[at]);
+    const auto checksum = second ? numberIn<std::uint32_t>(words[at + 1]) : std::optional<std::uint32_t>{0};
+    const std::size_t identityAt = second ? at + 2 : at + 1;
+    const auto device = numberIn<std::uint64_t>(words[identityAt]);
+    const auto inode = numberIn<std::uint64_t>(words[identityAt + 1]);
+    const auto dirDevice = second ? numberIn<std::uint64_t>(words[6]) : std::optional<std::uint64_t>{0};
+    const auto dirInode = second ? numberIn<std::uint64_t>(words[7]) : std::optional<std::uint64_t>{0};
+    if (!size || !checksum || !device || !inode || !dirDevice || !dirInode || words.back().empty()) return false;
     contents.original = {*size, *device, *inode};
-    contents.tempName = words[4];
+    if (second) {
+        contents.originalChecksum = *checksum;
+        contents.directory = dos::DirectoryId{*dirDevice, *dirInode};
+    }
+    contents.tempName = words.back();
     return true;
 }
 
@@ -62,41 +77,133 @@ bool applyMove(const std::vector<std::string>& words, JournalContents& contents)
     return true;
 }
 
+// The first format: "commit none" or "commit <new slot>".
+bool applyFirstCommit(const std::vector<std::string>& words, JournalContents& contents) {
+    if (words[1] == "none") return true;
+    const auto slot = numberIn<std::int32_t>(words[1]);
+    if (!slot) return false;
+    contents.marriage = JournaledMarriage{std::nullopt, *slot, std::nullopt};
+    return true;
+}
+
+// "commit v2 size checksum none", or with the marriage's old and new slot
+// and the file's device, inode, size and modification time.
+bool applySecondCommit(const std::vector<std::string>& words, JournalContents& contents) {
+    const auto size = numberIn<std::uint64_t>(words[2]);
+    const auto checksum = numberIn<std::uint32_t>(words[3]);
+    if (!size || !checksum) return false;
+    contents.packed = FileCheck{*size, *checksum};
+    if (words.size() == 5) return words[4] == "none";
+    if (words.size() != 10) return false;
+    const auto oldSlot = numberIn<std::int32_t>(words[4]);
+    const auto newSlot = numberIn<std::int32_t>(words[5]);
+    const auto device = numberIn<std::uint64_t>(words[6]);
+    const auto inode = numberIn<std::uint64_t>(words[7]);
+    const auto fileSize = numberIn<std::uint64_t>(words[8]);
+    const auto modified = numberIn<std::int64_t>(words[9]);
+    if (!oldSlot || !newSlot || !device || !inode || !fileSize || !modified) return false;
+    contents.marriage = JournaledMarriage{*oldSlot, *newSlot, MarriageStamp{*device, *inode, *fileSize, *modified}};
+    return true;
+}
+
 bool applyCommit(const std::vector<std::string>& words, JournalContents& contents) {
-    if (words.size() != 2 || contents.committed) return false;
-    if (words[1] != "none") {
-        const auto slot = numberIn<std::int32_t>(words[1]);
-        if (!slot) return false;
-        contents.newMarriedSlot = *slot;
+    if (contents.committed) return false;
+    const bool applied = words.size() == 2                          ? applyFirstCommit(words, contents)
+                         : words.size() >= 5 && words[1] == kVersion ? applySecondCommit(words, contents)
+                                                                      : false;
+    contents.committed = applied;
+    return applied;
+}
+
+const char* stepWord(StepKind kind) {
+    switch (kind) {
+    case StepKind::Folder: return "folder";
+    case StepKind::Held: return "hold";
+    case StepKind::SetAside: return "aside";
     }
-    contents.committed = true;
+    return "";
+}
+
+std::vector<std::string> stepWords(const FileStep& step) {
+    if (step.kind == StepKind::Folder) return {stepWord(step.kind), step.path};
+    return {stepWord(step.kind), step.name, step.path};
+}
+
+std::optional<StepKind> stepKind(const std::string& word) {
+    for (const StepKind kind : {StepKind::Folder, StepKind::Held, StepKind::SetAside}) {
+        if (word == stepWord(kind)) return kind;
+    }
+    return std::nullopt;
+}
+
+bool applyFileStep(StepKind kind, const std::vector<std::string>& words, JournalContents& contents) {
+    const std::size_t expected = kind == StepKind::Folder ? 2 : 3;
+    if (words.size() != expected || words[1].empty() || words.back().empty()) return false;
+    contents.fileSteps.push_back({kind, kind == StepKind::Folder ? "" : words[1], words.back(), contents.moves.size()});
     return true;
 }
 
 // A line after the first, applied to what the lines before it told.
 bool apply(const std::vector<std::string>& words, JournalContents& contents) {
+    if (words.empty()) return false;
+    if (const std::optional<StepKind> kind = stepKind(words[0])) return applyFileStep(*kind, words, contents);
     if (words.size() == 3) return applyMove(words, contents);
-    if (!words.empty() && words[0] == "commit") return applyCommit(words, contents);
+    if (words[0] == "commit") return applyCommit(words, contents);
     return false;
 }
 
 std::vector<std::string> beginWords(const JournalContents& contents) {
     const FileIdentity& original = contents.original;
-    return {"begin", std::to_string(original.size), std::to_string(original.device), std::to_string(original.inode),
+    if (!contents.originalChecksum || !contents.directory) {
+        return {"begin", std::to_string(original.size), std::to_string(original.device),
+                std::to_string(original.inode), contents.tempName};
+    }
+    return {"begin",
+            kVersion,
+            std::to_string(original.size),
+            std::to_string(*contents.originalChecksum),
+            std::to_string(original.device),
+            std::to_string(original.inode),
+            std::to_string(contents.directory->device),
+            std::to_string(contents.directory->inode),
             contents.tempName};
+}
+
+std::vector<std::string> commitWords(const JournalContents& contents) {
+    const std::optional<JournaledMarriage>& marriage = contents.marriage;
+    if (!contents.packed) return {"commit", marriage ? std::to_string(marriage->newSlot) : "none"};
+    std::vector<std::string> words{"commit", kVersion, std::to_string(contents.packed->size),
+                                   std::to_string(contents.packed->checksum)};
+    if (!marriage || !marriage->oldSlot || !marriage->stamp) {
+        words.push_back("none");
+        return words;
+    }
+    const MarriageStamp& stamp = *marriage->stamp;
+    for (const auto number : {std::int64_t{*marriage->oldSlot}, std::int64_t{marriage->newSlot}}) {
+        words.push_back(std::to_string(number));
+    }
+    for (const auto number : {stamp.device, stamp.inode, stamp.size}) words.push_back(std::to_string(number));
+    words.push_back(std::to_string(stamp.modified));
+    return words;
 }
 
 // Lines that tell what contents holds, in the order a run writes them.
 std::vector<std::vector<std::string>> linesOf(const JournalContents& contents) {
     std::vector<std::vector<std::string>> lines{beginWords(contents)};
-    for (const JournaledMove& move : contents.moves) {
+    const auto stepsAfter = [&](std::size_t movesBefore) {
+        for (const FileStep& step : contents.fileSteps) {
+            if (step.movesBefore == movesBefore) lines.push_back(stepWords(step));
+        }
+    };
+    for (std::size_t i = 0; i < contents.moves.size(); ++i) {
+        stepsAfter(i);
+        const JournaledMove& move = contents.moves[i];
         lines.push_back(moveWords("move", move.oldSlot, move.newSlot));
         if (move.state == MoveState::Done) lines.push_back(moveWords("done", move.oldSlot, move.newSlot));
         if (move.state == MoveState::Failed) lines.push_back(moveWords("failed", move.oldSlot, move.newSlot));
     }
-    if (contents.committed) {
-        lines.push_back({"commit", contents.newMarriedSlot ? std::to_string(*contents.newMarriedSlot) : "none"});
-    }
+    stepsAfter(contents.moves.size());
+    if (contents.committed) lines.push_back(commitWords(contents));
     for (const JournaledMove& move : contents.moves) {
         if (move.state == MoveState::Undone) lines.push_back(moveWords("undone", move.oldSlot, move.newSlot));
     }
@@ -109,16 +216,23 @@ dos::Error damaged(const std::string& name) { return dos::Error{dos::Op::Read, E
 
 FileIdentity identityOf(const dos::Entry& entry) { return {entry.size, entry.device, entry.inode}; }
 
+std::optional<FileCheck> JournalContents::originalCheck() const {
+    if (!originalChecksum) return std::nullopt;
+    return FileCheck{original.size, *originalChecksum};
+}
+
 Journal::Journal(dos::File file, std::string name, JournalContents contents)
     : file_(std::move(file)), name_(std::move(name)), contents_(std::move(contents)) {}
 
-dos::Result<Journal> Journal::begin(const std::string& tempName, const FileIdentity& original,
+dos::Result<Journal> Journal::begin(const std::string& tempName, const OriginalPlayers& original,
                                     std::string_view caseReference) {
     const std::string name = dos::inCaseStyleOf(kJournalName, caseReference);
     dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::WriteBinary);
     if (!file) return file.error();
-    Journal journal(std::move(*file), name, JournalContents{tempName, original, {}, false, {}});
-    const dos::Status written = journal.append(beginWords(journal.contents_));
+    JournalContents begun{tempName, original.identity, original.checksum, original.directory, {}, {}, false, {}, {}};
+    Journal journal(std::move(*file), name, std::move(begun));
+    dos::Status written = ownLikeDataDirectory(journal.file_);
+    if (written) written = journal.append(beginWords(journal.contents_));
     // A journal whose name might not survive a crash announces nothing.
     const dos::Status entered = written ? dos::syncDirectory(kDataDirectory) : written;
     if (!entered) {
@@ -136,27 +250,29 @@ dos::Result<Journal> Journal::resume(const std::string& name, JournalContents co
 
 dos::Status Journal::rewrite() {
     (void)file_.close();
-    const std::string sideName = dos::inCaseStyleOf(kRewrittenJournalName, name_);
-    dos::Result<dos::File> side = dos::openFile(sideName, dos::OpenMode::WriteBinary);
-    if (!side) return side.error();
-    dos::Status written;
-    for (const std::vector<std::string>& words : linesOf(contents_)) {
-        if (written) written = side->write(journalLine(words));
-    }
-    if (written) written = side->sync();
-    const dos::Status closed = side->close();
-    if (written) written = closed;
-    if (written) written = dos::replaceFile(sideName, name_);
-    if (!written) {
-        (void)dos::deleteFile(sideName);
+    const auto writeLines = [this](dos::File& side) {
+        dos::Status written = ownLikeDataDirectory(side);
+        for (const std::vector<std::string>& words : linesOf(contents_)) {
+            if (written) written = side.write(journalLine(words));
+        }
         return written;
+    };
+    const std::string sideName = dos::inCaseStyleOf(kRewrittenJournalName, name_);
+    if (const dos::Status rewritten =
+            dos::replaceWithContent(kDataDirectory, name_, sideName, dos::OpenMode::WriteBinary, writeLines);
+        !rewritten) {
+        return rewritten;
     }
-    if (const dos::Status entered = dos::syncDirectory(kDataDirectory); !entered) return entered;
     dos::Result<dos::File> file = dos::openFile(name_, dos::OpenMode::AppendBinary);
     if (!file) return file.error();
     file_ = std::move(*file);
     broken_.reset();
     return {};
+}
+
+dos::Status Journal::rewriteAs(JournalContents contents) {
+    contents_ = std::move(contents);
+    return rewrite();
 }
 
 dos::Status Journal::append(const std::vector<std::string>& words) {
@@ -188,12 +304,13 @@ dos::Status Journal::moveFailed(std::int16_t oldSlot, std::int16_t newSlot) {
     return mark(oldSlot, newSlot, MoveState::Failed, "failed");
 }
 
-dos::Status Journal::commit(std::optional<std::int32_t> newMarriedSlot) {
-    const dos::Status written = append({"commit", newMarriedSlot ? std::to_string(*newMarriedSlot) : "none"});
-    if (written) {
-        contents_.committed = true;
-        contents_.newMarriedSlot = newMarriedSlot;
-    }
+dos::Status Journal::commit(const FileCheck& packed, const std::optional<JournaledMarriage>& marriage) {
+    JournalContents committed = contents_;
+    committed.committed = true;
+    committed.packed = packed;
+    committed.marriage = marriage;
+    const dos::Status written = append(commitWords(committed));
+    if (written) contents_ = std::move(committed);
     return written;
 }
 
@@ -201,6 +318,13 @@ dos::Status Journal::undone(std::size_t move) {
     JournaledMove& undoneMove = contents_.moves[move];
     const dos::Status written = append(moveWords("undone", undoneMove.oldSlot, undoneMove.newSlot));
     if (written) undoneMove.state = MoveState::Undone;
+    return written;
+}
+
+dos::Status Journal::fileStep(StepKind kind, const std::string& name, const std::string& path) {
+    FileStep step{kind, name, path, contents_.moves.size()};
+    const dos::Status written = append(stepWords(step));
+    if (written) contents_.fileSteps.push_back(std::move(step));
     return written;
 }
 

@@ -11,14 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "packer/checksum.h"
+#include "packer/marriage.h"
 #include "platform/dos/dos.h"
 
 inline constexpr const char* kJournalName = "DVPACK.JNL";
 inline constexpr const char* kRewrittenJournalName = "DVPACK.NEW";
 
 // The original "PLAYER.DAT", so it is found after a crash under whichever
-// name it has; a file under the temporary name with another identity is
-// somebody else's.
+// name it has; a file under the temporary name with another identity and
+// another content is somebody else's.
 struct FileIdentity {
     std::uint64_t size = 0;
     std::uint64_t device = 0;
@@ -28,6 +30,13 @@ struct FileIdentity {
 };
 
 FileIdentity identityOf(const dos::Entry& entry);
+
+// The original "PLAYER.DAT" as the run found it, and where.
+struct OriginalPlayers {
+    FileIdentity identity;
+    std::uint32_t checksum = kCrcStart;
+    dos::DirectoryId directory;
+};
 
 // A mail move is journaled once it is started: Started before the copy
 // begins, Done once the old file is deleted, Failed once a failed move was
@@ -40,14 +49,44 @@ struct JournaledMove {
     MoveState state = MoveState::Started;
 };
 
+struct JournaledMarriage {
+    std::optional<std::int32_t> oldSlot;  // nullopt in the first format, which had only the new one
+    std::int32_t newSlot = 0;
+    std::optional<MarriageStamp> stamp;
+};
+
+// What a run does with a file that must leave its name, journaled before it
+// is done: Folder makes the folder at path; Held moves name to path until the
+// commit, then deletes it; SetAside moves name to path for good.
+enum class StepKind { Folder, Held, SetAside };
+
+struct FileStep {
+    StepKind kind = StepKind::Folder;
+    std::string name;  // as spelt in the data directory; empty for a folder
+    std::string path;  // relative to the data directory, slash-separated
+    // Mail moves started before it: where it falls among them, so an undo
+    // takes everything back in the reverse order it was done.
+    std::size_t movesBefore = 0;
+
+    bool operator==(const FileStep&) const = default;
+};
+
 struct JournalContents {
     std::string tempName;
     FileIdentity original;
+    // Since the second format: the original's content, and the data
+    // directory the run worked in, so a copy of it is recognised.
+    std::optional<std::uint32_t> originalChecksum;
+    std::optional<dos::DirectoryId> directory;
     std::vector<JournaledMove> moves;  // in the order they were started
-    // Once the new "PLAYER.DAT" is on disk: the married player's number to
-    // write to "MARRAGE.DAT", if any.
+    std::vector<FileStep> fileSteps;   // in the order they were journaled
+    // Once the new "PLAYER.DAT" is on disk: its content (since the second
+    // format) and the married player's numbers, if there is one to write.
     bool committed = false;
-    std::optional<std::int32_t> newMarriedSlot;
+    std::optional<FileCheck> packed;
+    std::optional<JournaledMarriage> marriage;
+
+    std::optional<FileCheck> originalCheck() const;
 };
 
 class Journal {
@@ -56,7 +95,7 @@ public:
 
     // Makes the journal, named in the case style of caseReference, with its
     // first line, and puts the file and its directory entry on disk.
-    static dos::Result<Journal> begin(const std::string& tempName, const FileIdentity& original,
+    static dos::Result<Journal> begin(const std::string& tempName, const OriginalPlayers& original,
                                       std::string_view caseReference);
     // Goes on with the journal an interrupted run left, written afresh from
     // contents, so a last line a crash cut short is gone before any follows.
@@ -68,9 +107,11 @@ public:
     dos::Status moving(std::int16_t oldSlot, std::int16_t newSlot);
     dos::Status moved(std::int16_t oldSlot, std::int16_t newSlot);
     dos::Status moveFailed(std::int16_t oldSlot, std::int16_t newSlot);
-    dos::Status commit(std::optional<std::int32_t> newMarriedSlot);
+    dos::Status commit(const FileCheck& packed, const std::optional<JournaledMarriage>& marriage);
     // After the move with this index in contents().moves was put back.
     dos::Status undone(std::size_t move);
+    // Before the step is taken.
+    dos::Status fileStep(StepKind kind, const std::string& name, const std::string& path);
 
     const JournalContents& contents() const { return contents_; }
     const std::optional<dos::Error>& broken() const { return broken_; }
@@ -80,6 +121,8 @@ public:
     // then over it in one step; a journal broken by a failed line can be
     // written on after it.
     dos::Status rewrite();
+    // The same, saying contents from now on: what was found on disk instead.
+    dos::Status rewriteAs(JournalContents contents);
 
     // Closes and deletes the journal, and puts that on disk.
     dos::Status remove();

@@ -4,19 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "packer/checksum.h"
+
 namespace {
 
 constexpr std::size_t kChecksumDigits = 8;
-
-// CRC-32 (the polynomial of zip and PNG), bit by bit: lines are short.
-std::uint32_t crc32(std::string_view text) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const char c : text) {
-        crc ^= static_cast<std::uint8_t>(c);
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
 
 std::string checksumOf(std::string_view text) {
     char digits[kChecksumDigits + 1];

@@ -5,6 +5,7 @@
 #include "packer/diagnostics.h"
 #include "packer/interruption.h"
 #include "packer/startup.h"
+#include "packer/summary.h"
 #include "packer/usage.h"
 #include "platform/display/display.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     const int exitCode = packDataDirectory();
     display::finish();
     writeDiagnostics();
+    if (!request.quiet) writeSummary();
     // A termination signal held while the run changed things ends it now, as it asked.
     endByHeldSignal();
     return exitCode;

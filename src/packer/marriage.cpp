@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "packer/owners.h"
 #include "packer/plain_file.h"
 #include "packer/report.h"
 #include "platform/dos/dos.h"
@@ -12,32 +13,50 @@ namespace {
 
 constexpr const char* kMarriageFile = "MARRAGE.DAT";
 constexpr const char* kNewMarriageFile = "MARRAGE.NEW";
+constexpr const char* kDataDirectory = "";
 
-}  // namespace
+// A name that is no plain file (a directory, a link, a device, two
+// spellings) holds no number the game could have written.
+bool noPlainFile(const dos::Error& why) {
+    return why.ambiguous() || why.err == EISDIR || why.err == ELOOP || why.err == dos::kNotAFile;
+}
 
-MarriageFile readMarriageFile() {
+MarriageFile readMarriage() {
     MarriageFile marriage;
     const dos::Result<dos::Entry> entry = dos::query(kMarriageFile);
     if (entry && !entry->exists()) return marriage;
     if (const dos::Status usable = existingPlainFile(entry, kMarriageFile); !usable) {
         marriage.unreadable = usable.error();
+        marriage.cantRead = !entry;
         return marriage;
     }
+    marriage.stamp = stampOf(*entry);
     dos::Result<dos::File> file = dos::openFile(kMarriageFile, dos::OpenMode::ReadText);
     if (!file) {
         marriage.unreadable = file.error();
+        marriage.cantRead = !noPlainFile(file.error());
         return marriage;
     }
-    showStatus("Found Marrage File, Retriving Information");
     marriage.marriageFound = 1;
     const dos::Result<std::optional<std::int32_t>> number = file->readInt();
     if (number) {
         marriage.marriedSlot = *number;
     } else {
         marriage.unreadable = number.error();
+        marriage.cantRead = true;
     }
     (void)file->close();
     return marriage;
+}
+
+}  // namespace
+
+MarriageStamp stampOf(const dos::Entry& entry) { return {entry.device, entry.inode, entry.size, entry.modified}; }
+
+MarriageFile lookAtMarriageFile() { return readMarriage(); }
+
+void announceMarriageFile(const MarriageFile& marriage) {
+    if (marriage.marriageFound != 0) showStatus("Found Marrage File, Retriving Information");
 }
 
 // Written beside the old file and put over it in one step, so a crash
@@ -46,21 +65,13 @@ dos::Status writeMarriageFile(std::int32_t newMarriedSlot) {
     const dos::Result<dos::Entry> entry = dos::query(kMarriageFile);
     if (!entry) return entry.error();
     const std::string name = entry->exists() ? entry->spelling : std::string(kMarriageFile);
-    // As the open for writing would be, a read-only file is refused before anything is made.
-    if (entry->exists() && entry->readOnly) return dos::Error{dos::Op::Open, EACCES, name, {}};
-    const std::string newName = dos::inCaseStyleOf(kNewMarriageFile, name);
-    dos::Result<dos::File> file = dos::openFile(newName, dos::OpenMode::WriteText);
-    if (!file) return file.error();
     char text[16];
     std::snprintf(text, sizeof text, "%d\n", newMarriedSlot);
-    dos::Status saved = file->write(text);
-    if (saved) saved = file->sync();
-    const dos::Status closed = file->close();
-    if (saved) saved = closed;
-    if (saved) saved = dos::replaceFile(newName, name);
-    if (!saved) {
-        (void)dos::deleteFile(newName);
-        return saved;
-    }
-    return dos::syncDirectory("");
+    return dos::replaceWithContent(kDataDirectory, name, dos::inCaseStyleOf(kNewMarriageFile, name),
+                                   dos::OpenMode::WriteText, [&](dos::File& file) {
+                                       const dos::Status owned = keepOwnership(file, *entry);
+                                       return owned ? file.write(text) : owned;
+                                   });
 }
+
+bool inPlaceDespite(const dos::Error& failure) { return dos::failedAfterReplace(failure, kDataDirectory); }

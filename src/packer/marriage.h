@@ -4,7 +4,20 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/dos/result.h"
+#include "platform/dos/dos.h"
+
+// The file as a run read it, so that a later write can tell whether
+// anything else has written it since.
+struct MarriageStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+
+    bool operator==(const MarriageStamp&) const = default;
+};
+
+MarriageStamp stampOf(const dos::Entry& entry);
 
 struct MarriageFile {
     std::uint16_t marriageFound = 0;          // 1 once the file was opened for reading
@@ -13,12 +26,22 @@ struct MarriageFile {
     // no permission, a read error): it is left alone and reported, as it
     // would go stale while the slots are renumbered. Holds the reason.
     std::optional<dos::Error> unreadable;
+    // Of those, a plain file that could not be opened or read: it may hold
+    // a number all the same, which packing would then turn into another player's.
+    bool cantRead = false;
+    std::optional<MarriageStamp> stamp;  // once it was found
 };
 
-// Reads the file when there is one, announcing it in the status field once it opened.
-MarriageFile readMarriageFile();
+// What the file holds now, without a word on the screen.
+MarriageFile lookAtMarriageFile();
+
+// Tells in the status field of a marriage file that opened.
+void announceMarriageFile(const MarriageFile& marriage);
 
 // Replaces the file's content with the number and a line end, atomically
 // and on disk; fails when it is read-only, or the new content could not be
 // written, put on disk or put in its place.
 dos::Status writeMarriageFile(std::int32_t newMarriedSlot);
+// Whether a failure of writeMarriageFile left the new number in place all
+// the same, its directory entry perhaps not on disk.
+bool inPlaceDespite(const dos::Error& failure);

@@ -6,8 +6,9 @@
 
 #include "platform/dos/dos.h"
 
-// Fails for a name found in two spellings, and for a symbolic link, which
-// could lead out of the data directory.
+// Fails for a name found in two spellings, for a symbolic link, which
+// could lead out of the data directory, and for a FIFO, a socket or a
+// device, which are no files a game keeps.
 dos::Status plainFile(const dos::Entry& entry, std::string_view name);
 
 // What the query of name found, as the reason it can't be opened: its

@@ -4,12 +4,15 @@
 
 #include "console/screen.h"
 #include "packer/diagnostics.h"
+#include "packer/disk_state.h"
 #include "packer/failures.h"
+#include "packer/held_files.h"
 #include "packer/interruption.h"
 #include "packer/journal.h"
-#include "packer/marriage.h"
+#include "packer/marriage_update.h"
 #include "packer/report.h"
 #include "packer/undo.h"
+#include "packer/whereabouts.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -17,13 +20,32 @@ namespace {
 constexpr const char* kPlayerFile = "PLAYER.DAT";
 constexpr const char* kDataDirectory = "";
 
+// What the disk says is to be done with the interrupted run.
+enum class Decision {
+    RollForward,  // committed, and the packed file is in place
+    Undo,         // not committed, or a roll-back had put the original back
+    Forget,       // committed, but the game has written the player file since
+    Stop,         // the original player data is nowhere
+};
+
+Decision decide(const JournalContents& contents, const DiskState& disk) {
+    if (contents.committed && disk.playerIsPacked) return Decision::RollForward;
+    if (disk.playerIsOriginal) return Decision::Undo;
+    if (contents.committed) return Decision::Forget;
+    return disk.original ? Decision::Undo : Decision::Stop;
+}
+
+void showFailure(Failure failure) {
+    const FailureRow& row = failureRow(failure);
+    showError(g_screen, row.message, row.number);
+}
+
 // The journal stays for a person to read.
 int unrecoverable(const std::string& why) {
     releaseTerminationSignals();
     diagnose(why);
-    const FailureRow& row = failureRow(Failure::CannotRecover);
-    showError(g_screen, row.message, row.number);
-    return row.exitCode;
+    showFailure(Failure::CannotRecover);
+    return failureRow(Failure::CannotRecover).exitCode;
 }
 
 std::string playerNameFor(const FoundJournal& found) {
@@ -32,14 +54,20 @@ std::string playerNameFor(const FoundJournal& found) {
     return dos::inCaseStyleOf(kPlayerFile, found.name);
 }
 
-// The new player file is on disk: what was left is the marriage file and
-// the temporary file, if it is still ours. A marriage file that can't be
-// written is told of, as the run itself would have gone on after it.
-dos::Status rollForward(const JournalContents& contents, const std::string& playerName) {
-    if (contents.newMarriedSlot) {
-        if (const dos::Status saved = writeMarriageFile(*contents.newMarriedSlot); !saved) diagnose(saved.error());
-    }
-    if (findOriginal(contents, playerName) != OriginalAt::TempFile) return {};
+bool tempFileThere(const JournalContents& contents, const DiskState& disk) {
+    return disk.original && disk.original->ours && disk.original->path == contents.tempName;
+}
+
+// Held mail that stays is told of, as the run itself would have gone on after it.
+void dropHeld(const JournalContents& contents) {
+    for (const std::string& problem : dropHeldFiles(contents)) diagnose(problem);
+}
+
+// The new player file is on disk and the marriage saved: what is left is
+// the held mail and the temporary file, if it is still ours.
+dos::Status rollForward(const JournalContents& contents, const DiskState& disk) {
+    dropHeld(contents);
+    if (!tempFileThere(contents, disk)) return {};
     return dos::deleteFile(contents.tempName);
 }
 
@@ -53,6 +81,23 @@ std::optional<int> goOn() {
 dos::Status dropEmptyJournal(const FoundJournal& found) {
     if (const dos::Status removed = dos::deleteFile(found.name); !removed) return removed;
     return dos::syncDirectory(kDataDirectory);
+}
+
+const char* doneText(Decision decision) {
+    switch (decision) {
+    case Decision::RollForward: return ": an interrupted run was finished";
+    case Decision::Undo: return ": an interrupted run was undone";
+    default: return ": an interrupted run had finished, and the player file has changed since; its journal was removed";
+    }
+}
+
+// The marriage file that can't be saved keeps the journal, so the next run
+// tries again; nothing is packed meanwhile.
+int marriageNotSaved(const std::string& journalName) {
+    releaseTerminationSignals();
+    diagnose("MARRAGE.DAT keeps its old number; " + journalName + " is kept, and the next run saves it");
+    showFailure(Failure::CannotSaveMarriage);
+    return 1;
 }
 
 }  // namespace
@@ -69,16 +114,35 @@ std::optional<int> recoverInterruptedRun() {
     }
     const JournalContents& contents = *found.contents;
     const std::string playerName = playerNameFor(found);
-    if (!contents.committed && findOriginal(contents, playerName) == OriginalAt::Nowhere) {
+    const DiskState disk = lookAtDisk(contents, playerName);
+    const Decision decision = decide(contents, disk);
+    if (decision == Decision::Stop) {
         return unrecoverable(found.name + ": the original player data is neither " + playerName + " nor " +
-                             contents.tempName);
+                             contents.tempName + " (" + whatTheFilesHold(contents, playerName) + ")");
     }
+    // The journal says what is on disk before anything more changes.
     dos::Result<Journal> journal = Journal::resume(found.name, contents);
-    if (!journal) return unrecoverable(dos::describe(journal.error()));
-    const dos::Status recovered =
-        contents.committed ? rollForward(contents, playerName) : undoRun(*journal, playerName).status;
-    if (!recovered) return unrecoverable(dos::describe(recovered.error()));
+    if (!journal) {
+        diagnose(journal.error());
+        tellUnfinished("the journal of an interrupted run can't be rewritten", contents, playerName, found.name);
+        return unrecoverable(found.name + ": left as it is");
+    }
+    // A committed run's marriage is saved before anything else.
+    const bool unfinished = decision == Decision::RollForward && tempFileThere(contents, disk);
+    if (decision != Decision::Undo && saveJournaledMarriage(contents, unfinished) == MarriageUpdate::Failed) {
+        return marriageNotSaved(found.name);
+    }
+    dos::Status recovered;
+    if (decision == Decision::RollForward) recovered = rollForward(contents, disk);
+    if (decision == Decision::Undo) recovered = undoRun(*journal, playerName).status;
+    if (decision == Decision::Forget) dropHeld(contents);
+    if (!recovered) {
+        diagnose(recovered.error());
+        tellUnfinished("the interrupted run could not be finished or undone", journal->contents(), playerName,
+                       found.name);
+        return unrecoverable(found.name + ": left as it is");
+    }
     if (const dos::Status removed = journal->remove(); !removed) diagnose(removed.error());
-    diagnose(found.name + (contents.committed ? ": an interrupted run was finished" : ": an interrupted run was undone"));
+    diagnose(found.name + doneText(decision));
     return goOn();
 }

@@ -3,23 +3,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "console/screen.h"
+#include "packer/checksum.h"
 #include "packer/compact.h"
 #include "packer/diagnostics.h"
 #include "packer/failures.h"
+#include "packer/held_files.h"
 #include "packer/interruption.h"
 #include "packer/journal.h"
+#include "packer/mail_check.h"
 #include "packer/marriage.h"
+#include "packer/marriage_update.h"
+#include "packer/owners.h"
 #include "packer/plain_file.h"
 #include "packer/player_file.h"
 #include "packer/player_record.h"
 #include "packer/report.h"
 #include "packer/roll_back.h"
+#include "packer/run_folders.h"
 #include "packer/status_window.h"
+#include "packer/summary.h"
 #include "packer/temp_name.h"
 #include "platform/dos/dos.h"
 #include "window/window.h"
@@ -68,11 +76,17 @@ public:
 
 private:
     std::optional<Failure> testPlayerFile();
+    std::optional<Failure> checkMail();
     std::optional<Failure> moveAside();
     std::optional<Failure> openPlayerStreams();
     std::optional<std::int32_t> marriageToSave() const;
+    std::optional<JournaledMarriage> journaledMarriage() const;
+    std::optional<Failure> commit();
     void saveMarriage();
+    void dropHeldMail();
     void removeTempFile();
+    void removeJournal();
+    RunSummary summary() const;
     void cleanUp();
     void finish();
 
@@ -91,15 +105,21 @@ private:
     TextWindow window_;
     std::uint8_t startColumn_;
     std::uint8_t startRow_;
+    std::time_t started_;
     std::string playerName_ = kPlayerFile;  // as spelt in the directory, so the new file is spelt alike
     dos::File player_;
-    FileIdentity original_;
+    OriginalPlayers original_;
     std::int64_t recordCount_ = 0;
     std::optional<std::string> tempName_;
     dos::File temp_;
     Journal journal_;
+    RunFolders folders_;
     MarriageFile marriage_;
     CompactResult compacted_;
+    // The marriage could not be saved: the journal stays for the next run to save it.
+    bool keepJournal_ = false;
+    bool marriageSaved_ = false;
+    bool tempFileLeft_ = false;
 };
 
 // The window comes first of all, saving the screen as the run found it.
@@ -107,7 +127,8 @@ PackingRun::PackingRun()
     : titleBlock_(makeTitleBlock()),
       window_(kStatusRect, kStatusFrameChars, kStatusFrameAttrs, kStatusStyle, titleBlock_.get(), 1),
       startColumn_(static_cast<std::uint8_t>(g_screen.whereX())),
-      startRow_(static_cast<std::uint8_t>(g_screen.whereY())) {}
+      startRow_(static_cast<std::uint8_t>(g_screen.whereY())),
+      started_(std::time(nullptr)) {}
 
 int PackingRun::perform() {
     if (const std::optional<Failure> failure = testPlayerFile()) return stopBeforeWindow(*failure);
@@ -115,21 +136,21 @@ int PackingRun::perform() {
     window_.explode();
     if (const std::optional<Failure> failure = moveAside()) return stop(*failure);
     if (const std::optional<Failure> failure = openPlayerStreams()) return rollBack(*failure);
-    marriage_ = readMarriageFile();
-    compacted_ = compactRecords(temp_, player_, recordCount_, marriage_.marriedSlot, playerName_, journal_);
+    announceMarriageFile(marriage_);
+    compacted_ =
+        compactRecords(temp_, player_, recordCount_, marriage_.marriedSlot, playerName_, folders_, journal_);
     if (compacted_.interrupted) return stopBySignal();
     if (compacted_.recordError) {
         diagnose(*compacted_.recordError);
         return rollBack(Failure::WriteError);
     }
-    if (const dos::Status committed = journal_.commit(marriageToSave()); !committed) {
-        diagnose(committed.error());
-        return rollBack(Failure::WriteError);
-    }
+    if (const std::optional<Failure> failure = commit()) return rollBack(*failure);
     if (compacted_.mailErrorCount != 0) report(Failure::MailError);
     saveMarriage();
+    dropHeldMail();
     removeTempFile();
-    if (const dos::Status removed = journal_.remove(); !removed) diagnose(removed.error());
+    removeJournal();
+    keepSummary(summary());
     cleanUp();
     finish();
     return 1;
@@ -141,28 +162,57 @@ std::optional<Failure> PackingRun::testPlayerFile() {
         return diagnosed(Failure::CannotOpenPlayerFile, usable.error());
     }
     playerName_ = entry->spelling;
-    original_ = identityOf(*entry);
+    original_.identity = identityOf(*entry);
     dos::Result<dos::File> opened = dos::openFile(playerName_, dos::OpenMode::ReadBinary);
     if (!opened) return diagnosed(Failure::CannotOpenPlayerFile, opened.error());
     player_ = std::move(*opened);
     const std::int64_t size = endPosition(player_);
     const std::optional<Failure> problem = sizeProblem(size);
-    if (!problem) {
-        (void)player_.close();
-        recordCount_ = size / static_cast<std::int64_t>(kRecordBytes);
-    } else if (size >= 0) {
-        diagnose(playerName_ + ": " + describeSize(size));
+    if (problem) {
+        if (size >= 0) diagnose(playerName_ + ": " + describeSize(size));
+        return problem;
     }
-    return problem;
+    (void)player_.close();
+    recordCount_ = size / static_cast<std::int64_t>(kRecordBytes);
+    // Its content tells the original wherever a crash leaves it.
+    const dos::Result<FileCheck> check = checkFile(playerName_);
+    if (!check) return diagnosed(Failure::CannotOpenPlayerFile, check.error());
+    original_.checksum = check->checksum;
+    return std::nullopt;
+}
+
+// Nothing has changed yet, and nothing will when a mail file couldn't follow.
+std::optional<Failure> PackingRun::checkMail() {
+    const dos::Result<std::optional<std::string>> refusal = unmovableMail(playerName_, recordCount_);
+    if (!refusal) return diagnosed(Failure::WriteError, refusal.error());
+    if (!*refusal) return std::nullopt;
+    diagnose(**refusal + "; nothing was changed");
+    return Failure::UnmovableMail;
 }
 
 std::optional<Failure> PackingRun::moveAside() {
     showStatus("Creating Temp Player Data File");
+    if (const std::optional<Failure> failure = checkMail()) return failure;
+    folders_ = RunFolders(started_, playerName_);
     tempName_ = makeTempName(kTempDirectory, kTempPrefix);
     if (!tempName_) return Failure::NoTempName;
+    // Read before anything changes: a number that can't be read now would
+    // name another player once the slots move.
+    marriage_ = lookAtMarriageFile();
+    if (marriage_.cantRead) {
+        diagnose(*marriage_.unreadable);
+        diagnose("MARRAGE.DAT can't be read, so its player's new slot can't be known; nothing was changed");
+        return Failure::WriteError;
+    }
     // The journal comes first, so whatever follows can be undone after a
     // crash; from here on no signal cuts a step.
     holdTerminationSignals();
+    const dos::Result<dos::DirectoryId> directory = dos::identifyDirectory("");
+    if (!directory) {
+        diagnose(directory.error());
+        return Failure::CannotRename;
+    }
+    original_.directory = *directory;
     dos::Result<Journal> journal = Journal::begin(*tempName_, original_, playerName_);
     if (!journal) {
         diagnose(journal.error());
@@ -186,11 +236,27 @@ std::optional<Failure> PackingRun::openPlayerStreams() {
     dos::Result<dos::File> player = dos::openFile(playerName_, dos::OpenMode::WriteBinary);
     if (!player) return diagnosed(Failure::CannotCreatePlayerFile, player.error());
     player_ = std::move(*player);
+    if (const dos::Status owned = keepOwnership(player_, temp_); !owned) {
+        return diagnosed(Failure::CannotCreatePlayerFile, owned.error());
+    }
+    return std::nullopt;
+}
+
+// The new player file is on disk: the commit line says so, with its
+// content and what is to become of the marriage, so a recovery can tell
+// whether the packed file is still in place.
+std::optional<Failure> PackingRun::commit() {
+    const dos::Result<FileCheck> packed = checkFile(playerName_);
+    if (!packed) return diagnosed(Failure::WriteError, packed.error());
+    if (const dos::Status committed = journal_.commit(*packed, journaledMarriage()); !committed) {
+        return diagnosed(Failure::WriteError, committed.error());
+    }
     return std::nullopt;
 }
 
 // A marriage file that holds no number is left as it is; one that couldn't
 // be read would now name the wrong slot, which the operator must hear of.
+// One that can't be written keeps the journal, so the next run writes it.
 void PackingRun::saveMarriage() {
     if (marriage_.unreadable) {
         report(diagnosed(Failure::CannotSaveMarriage, *marriage_.unreadable));
@@ -199,10 +265,25 @@ void PackingRun::saveMarriage() {
     const std::optional<std::int32_t> slot = marriageToSave();
     if (!slot) return;
     showStatus("Writing Marrage Data File");
-    if (const dos::Status saved = writeMarriageFile(*slot); !saved) {
-        diagnose(saved.error());
+    if (saveNewSlot(*slot) == MarriageUpdate::Failed) {
         report(Failure::CannotSaveMarriage);
+        keepJournal_ = true;
+        diagnose("MARRAGE.DAT keeps its old number; " + journal_.name() + " is kept, and the next run saves it");
+        return;
     }
+    marriageSaved_ = true;
+}
+
+std::optional<JournaledMarriage> PackingRun::journaledMarriage() const {
+    const std::optional<std::int32_t> slot = marriageToSave();
+    if (!slot || !marriage_.marriedSlot || !marriage_.stamp) return std::nullopt;
+    return JournaledMarriage{marriage_.marriedSlot, *slot, marriage_.stamp};
+}
+
+// Committed: the files kept for an undo go. One that stays is told of; it
+// lies in the run's folder, where no player reads it.
+void PackingRun::dropHeldMail() {
+    for (const std::string& problem : dropHeldFiles(journal_.contents())) diagnose(problem);
 }
 
 // What the commit promises to write, so a recovery writes the same.
@@ -216,7 +297,40 @@ void PackingRun::removeTempFile() {
     showStatus("Removing Temp File(s)");
     if (const dos::Status removed = dos::deleteFile(*tempName_); !removed) {
         report(diagnosed(Failure::CannotRemoveTempFile, removed.error()));
+        tempFileLeft_ = true;
     }
+}
+
+// A journal that stays behind a completed run is found complete by the next
+// one, which only deletes it.
+void PackingRun::removeJournal() {
+    if (keepJournal_) return;
+    if (const dos::Status removed = journal_.remove(); !removed) {
+        diagnose(removed.error());
+        diagnose(journal_.name() + " may stay behind a completed run; the next run tidies it up");
+    }
+}
+
+RunSummary PackingRun::summary() const {
+    RunSummary told;
+    told.records = recordCount_;
+    told.kept = compacted_.keptCount;
+    told.mailMoved = compacted_.mail.moved;
+    told.mailDeleted = compacted_.mail.deleted;
+    told.mailSetAside = compacted_.mail.setAside;
+    if (marriage_.unreadable) {
+        told.marriage = RunSummary::Marriage::Unreadable;
+    } else if (marriage_.marriageFound == 0) {
+        told.marriage = RunSummary::Marriage::None;
+    } else if (!marriage_.marriedSlot) {
+        told.marriage = RunSummary::Marriage::NoNumber;
+    } else {
+        told.marriage = marriageSaved_ ? RunSummary::Marriage::Saved : RunSummary::Marriage::NotSaved;
+    }
+    told.marriedSlot = marriage_.marriedSlot;
+    told.newMarriedSlot = marriageToSave();
+    if (tempFileLeft_) told.tempFileLeft = *tempName_;
+    return told;
 }
 
 void PackingRun::cleanUp() {

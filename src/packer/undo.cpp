@@ -1,12 +1,19 @@
 #include "packer/undo.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <span>
+#include <string>
 
+#include "packer/diagnostics.h"
+#include "packer/disk_state.h"
+#include "packer/held_files.h"
 #include "packer/mail.h"
 
 namespace {
 
 constexpr const char* kDataDirectory = "";
+constexpr const char* kPlayerSideName = "PLAYER.NEW";
 
 // The directory part of a DOS path; "" for a bare name.
 std::string directoryOf(const std::string& path) {
@@ -15,77 +22,127 @@ std::string directoryOf(const std::string& path) {
     return cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
 }
 
-bool holdsOriginal(std::string_view path, const FileIdentity& original) {
+// A query that fails decides nothing: taking the file for missing could
+// leave a copy behind or move a file onto another.
+dos::Result<bool> exists(std::string_view path) {
     const dos::Result<dos::Entry> entry = dos::query(path);
-    return entry && entry->found == dos::Found::Exists && entry->type == dos::Type::File &&
-           identityOf(*entry) == original;
+    if (!entry) return entry.error();
+    return entry->exists();
 }
 
-// A query that fails counts as the file not being there.
-bool exists(std::string_view path) {
-    const dos::Result<dos::Entry> entry = dos::query(path);
-    return entry && entry->exists();
-}
-
-dos::Status putPlayersBack(const JournalContents& contents, const std::string& playerName) {
-    if (const dos::Status replaced = dos::replaceFile(contents.tempName, playerName); !replaced) return replaced;
+dos::Status putPlayersBack(const std::string& from, const std::string& playerName) {
+    if (const dos::Status replaced = dos::replaceFile(from, playerName); !replaced) return replaced;
     if (const dos::Status synced = dos::syncDirectory(kDataDirectory); !synced) return synced;
-    return dos::syncDirectory(directoryOf(contents.tempName));
+    return dos::syncDirectory(directoryOf(from));
+}
+
+dos::Status copyStream(const std::string& from, dos::File& to) {
+    dos::Result<dos::File> source = dos::openFile(from, dos::OpenMode::ReadBinary);
+    if (!source) return source.error();
+    std::uint8_t chunk[32 * 1024];
+    while (true) {
+        const dos::Result<std::size_t> got = source->read(chunk);
+        if (!got) return got.error();
+        if (*got == 0) return {};
+        if (const dos::Status written = to.write(std::span<const std::uint8_t>(chunk, *got)); !written) return written;
+    }
+}
+
+// Another directory's file is only read: its content comes into this
+// directory's player file, and the journal says the original is there now.
+dos::Status copyPlayersIn(Journal& journal, const std::string& from, const std::string& playerName) {
+    const dos::Status copied =
+        dos::replaceWithContent(kDataDirectory, playerName, dos::inCaseStyleOf(kPlayerSideName, playerName),
+                                dos::OpenMode::WriteBinary, [&](dos::File& to) { return copyStream(from, to); });
+    if (!copied) return copied;
+    JournalContents contents = journal.contents();
+    const dos::Result<FileCheck> check = checkFile(playerName);
+    if (!check) return check.error();
+    if (*check != contents.originalCheck()) return dos::Error{dos::Op::Read, EIO, from, {}};
+    const dos::Result<dos::Entry> entry = dos::query(playerName);
+    if (!entry) return entry.error();
+    const dos::Result<dos::DirectoryId> here = dos::identifyDirectory(kDataDirectory);
+    if (!here) return here.error();
+    contents.original = identityOf(*entry);
+    contents.directory = *here;
+    if (const dos::Status rewritten = journal.rewriteAs(std::move(contents)); !rewritten) return rewritten;
+    diagnose("the original player data was copied from " + from + " into " + playerName + "; " + from +
+             " belongs to another directory and is left as it is");
+    return {};
+}
+
+dos::Status playersBack(Journal& journal, const std::string& playerName) {
+    const JournalContents& contents = journal.contents();
+    const DiskState disk = lookAtDisk(contents, playerName);
+    const std::optional<OriginalCopy>& original = disk.original;
+    // With nothing dropped the new file holds the same bytes: the journaled
+    // file still goes back, so the directory is as it was.
+    if (original && original->ours && (!disk.playerIsOriginal || original->path == contents.tempName)) {
+        return putPlayersBack(original->path, playerName);
+    }
+    if (disk.playerIsOriginal) return {};
+    if (original) return copyPlayersIn(journal, original->path, playerName);
+    return dos::Error{dos::Op::Replace, ENOENT, contents.tempName, playerName};
 }
 
 // A move whose line came before its step, or whose put-back came before its
-// own line: what is on disk tells which part was done.
+// own line: what is on disk tells which part was done. The old file is back
+// under its name by now when it was held; only a journal of an earlier
+// version has moves whose old file was deleted, leaving the copy to go back.
 dos::Status putMailBack(const JournaledMove& move, const std::string& playerName) {
     const std::string oldName = mailName(move.oldSlot);
     const std::string newName = mailName(move.newSlot);
-    const bool oldThere = exists(oldName);
-    const bool newThere = exists(newName);
-    if (move.state == MoveState::Started && oldThere) {
-        // The old file was never deleted: the new one is a copy, whole or not.
-        if (!newThere) return {};
+    const dos::Result<bool> oldFound = exists(oldName);
+    if (!oldFound) return oldFound.error();
+    const dos::Result<bool> newFound = exists(newName);
+    if (!newFound) return newFound.error();
+    if (!*oldFound && !*newFound) {
+        // The game may delete mail; the players matter more than a letter.
+        diagnose("the mail of old slot " + std::to_string(move.oldSlot) + " is gone: neither " + oldName + " nor " +
+                 newName + " exists");
+        return {};
+    }
+    if (*oldFound) {
+        // The new file is a copy, whole or not.
+        if (!*newFound) return {};
         return dos::deleteFile(newName);
     }
-    if (oldThere && !newThere) return {};
     return dos::renameFile(newName, dos::inCaseStyleOf(oldName, playerName));
+}
+
+// The file steps journaled after the first movesBefore moves were started,
+// the last first.
+dos::Status undoFileSteps(const JournalContents& contents, std::size_t movesBefore) {
+    for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
+        if (step->movesBefore != movesBefore) continue;
+        if (const dos::Status undone = undoFileStep(*step); !undone) return undone;
+    }
+    return {};
 }
 
 }  // namespace
 
-OriginalAt findOriginal(const JournalContents& contents, std::string_view playerName) {
-    if (holdsOriginal(playerName, contents.original)) return OriginalAt::PlayerFile;
-    if (holdsOriginal(contents.tempName, contents.original)) return OriginalAt::TempFile;
-    return OriginalAt::Nowhere;
-}
-
 UndoResult undoRun(Journal& journal, const std::string& playerName) {
     UndoResult result;
-    const JournalContents& contents = journal.contents();
-    switch (findOriginal(contents, playerName)) {
-    case OriginalAt::PlayerFile: break;
-    case OriginalAt::TempFile:
-        if (const dos::Status back = putPlayersBack(contents, playerName); !back) {
-            // A replace that was made before a sync failed has put them back all the same.
-            result.playersBack = holdsOriginal(playerName, contents.original);
-            result.status = back;
-            return result;
-        }
-        break;
-    case OriginalAt::Nowhere:
-        result.status = dos::Error{dos::Op::Replace, ENOENT, contents.tempName, playerName};
-        return result;
-    }
-    result.playersBack = true;
+    result.status = playersBack(journal, playerName);
+    // A replace that was made before a sync failed has put them back all the same.
+    result.playersBack = holdsOriginal(journal.contents(), playerName);
+    if (!result.status) return result;
     // Every move put back must be journaled before the next one is: an undo
     // cut off without it could take a put-back file for a copy.
     if (journal.broken()) result.status = journal.rewrite();
     if (!result.status) return result;
-    for (std::size_t i = contents.moves.size(); i-- > 0;) {
-        const JournaledMove& move = contents.moves[i];
+    const JournalContents& contents = journal.contents();
+    // Held and set-aside files go back before the move they came in, so the
+    // names they had are free again in the order they were taken.
+    for (std::size_t i = contents.moves.size();; --i) {
+        result.status = undoFileSteps(contents, i);
+        if (!result.status || i == 0) return result;
+        const JournaledMove& move = contents.moves[i - 1];
         if (move.state == MoveState::Failed || move.state == MoveState::Undone) continue;
         result.status = putMailBack(move, playerName);
         if (result.status) result.status = dos::syncDirectory(kDataDirectory);
-        if (result.status) result.status = journal.undone(i);
+        if (result.status) result.status = journal.undone(i - 1);
         if (!result.status) return result;
     }
-    return result;
 }

@@ -13,17 +13,20 @@
 namespace {
 
 constexpr const char* kIntroduction =
-    "Usage: dvpack [-h | --help | --version]\n"
+    "Usage: dvpack [--quiet] [-h | --help | --version]\n"
     "\n"
     "Packs the game's player file in the current directory: the live records of\n"
     "PLAYER.DAT are copied in their order into a new PLAYER.DAT and the slots of\n"
     "deleted players are dropped. Each moved player's mail file MAILn.DAT is\n"
     "renamed to the player's new slot number, the mail of dropped slots is\n"
     "deleted, and the slot number in MARRAGE.DAT is updated. Run it in the game's\n"
-    "directory; arguments that don't begin with \"-\" are ignored.\n"
+    "directory; arguments that don't begin with \"-\" are ignored. A completed run\n"
+    "ends with one summary line on standard error: the records kept and dropped,\n"
+    "the mail files moved and deleted, the marriage slot, and what an error left.\n"
     "\n"
     "Options:\n"
     "  -h, --help  this text\n"
+    "  --quiet     no summary line at the end of a run\n"
     "  --version   the program's version\n"
     "Any other argument beginning with \"-\" ends dvpack before it touches anything.\n"
     "\n";
@@ -95,12 +98,17 @@ std::string exitCodes() {
 std::string helpText() { return kIntroduction + exitCodes() + kEnvironment; }
 
 Request readArguments(int argc, const char* const* argv) {
+    Request pack;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (!argument.starts_with('-')) continue;
+        if (argument == "--quiet") {
+            pack.quiet = true;
+            continue;
+        }
         if (argument == "-h" || argument == "--help") return {Request::Kind::Answer, helpText()};
         if (argument == "--version") return {Request::Kind::Answer, std::string("dvpack ") + DVPACK_VERSION + "\n"};
         return {Request::Kind::Refuse, "unknown option " + std::string(argument) + "; dvpack --help lists the options"};
     }
-    return {};
+    return pack;
 }

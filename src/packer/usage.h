@@ -13,11 +13,13 @@ struct Request {
     // Answer: the text for standard output; Refuse: the line for standard
     // error, without the program's name.
     std::string text;
+    // Pack: without the summary line at the end.
+    bool quiet = false;
 };
 
-// The first of the arguments that begins with "-" decides: -h and --help
-// answer with the help, --version with the version, any other refuses.
-// Arguments that don't begin with "-" are ignored.
+// The first of the arguments that begins with "-", other than --quiet,
+// decides: -h and --help answer with the help, --version with the version,
+// any other refuses. Arguments that don't begin with "-" are ignored.
 Request readArguments(int argc, const char* const* argv);
 
 // The help, its exit codes taken from the failure table.

@@ -2,6 +2,7 @@
 // the married player's slot, and the failures met on the way.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 
 #include "game_dir.h"
 #include "packer/compact.h"
+#include "packer/held_files.h"
 #include "packer_test.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
@@ -22,7 +24,10 @@ namespace {
 using namespace gamedir;
 using dos::faults;
 using dos::Kind;
+using packertest::held;
+using packertest::kStarted;
 using packertest::PackerTest;
+using packertest::setAside;
 
 constexpr const char* kTemp = "RCTP0.$$$";
 
@@ -30,7 +35,8 @@ class Compact : public PackerTest {
 protected:
     // Runs the loop from RCTP0.$$$ (holding recordBytes, as many records as
     // counted says, else all) into a new PLAYER.DAT, with a journal; faults
-    // are armed by arm once the streams and the journal are open.
+    // are armed by arm once the streams and the journal are open. A loop that
+    // ends well is committed: its held files go.
     CompactResult compact(const std::string& recordBytes, std::optional<std::int32_t> marriedSlot = std::nullopt,
                           const std::string& caseReference = "PLAYER.DAT", const std::function<void()>& arm = {}) {
         putFile(kTemp, recordBytes);
@@ -42,8 +48,13 @@ protected:
         if (arm) arm();
         const std::uint32_t ticksBefore = pc::machine().timing().elapsedTicks();
         const std::int64_t records = counted.value_or(static_cast<std::int64_t>(recordBytes.size() / kRecord));
-        CompactResult result = compactRecords(*source, *destination, records, marriedSlot, caseReference, journal);
+        RunFolders folders(kStarted, caseReference);
+        CompactResult result =
+            compactRecords(*source, *destination, records, marriedSlot, caseReference, folders, journal);
         statusTicks = pc::machine().timing().elapsedTicks() - ticksBefore;
+        if (!result.recordError) {
+            EXPECT_TRUE(dropHeldFiles(journal.contents()).empty());
+        }
         (void)source->close();
         (void)destination->close();
         faults().reset();
@@ -182,16 +193,24 @@ TEST_F(Compact, AWriteThatFallsShortStopsTheLoopAtThatRecord) {
 TEST_F(Compact, AtAStopTheMailOfTheRecordsHandledHasMovedAndTheRestNot) {
     const Snapshot mail = {{"MAIL0.DAT", "0"}, {"MAIL1.DAT", "1"}, {"MAIL3.DAT", "3"}, {"MAIL4.DAT", "4"}};
     for (const auto& [name, bytes] : mail) putFile(name, bytes);
-    // The third deletion is that of MAIL3.DAT after its move; the next writes
-    // are the journal's line and slot 4's record.
+    // The third rename holds MAIL3.DAT after its copy; the next writes are
+    // the journal's line and slot 4's record.
     const CompactResult result = compact(records("DLDLL"), std::nullopt, "PLAYER.DAT", [] {
-        faults().onNth(Kind::Delete, 3, [] { faults().failNth(Kind::ShortWrite, 2); });
+        faults().onNth(Kind::Rename, 3, [] { faults().failNth(Kind::ShortWrite, 2); });
     });
     ASSERT_TRUE(result.recordError);
     Snapshot after = snapshot();
     EXPECT_EQ(after["PLAYER.DAT"].substr(0, 2 * kRecord), liveRecord(1) + liveRecord(3));
     after.erase("PLAYER.DAT");
-    EXPECT_EQ(after, (Snapshot{{"MAIL0.DAT", "1"}, {"MAIL1.DAT", "3"}, {"MAIL4.DAT", "4"}}));
+    EXPECT_EQ(after, (Snapshot{{"MAIL0.DAT", "1"},
+                               {"MAIL1.DAT", "3"},
+                               {"MAIL4.DAT", "4"},
+                               {"DVPACK.OLD", "<dir>"},
+                               {setAside(), "<dir>"},
+                               {held(), "<dir>"},
+                               {held("MAIL0.DAT"), "0"},
+                               {held("MAIL1.DAT"), "1"},
+                               {held("MAIL3.DAT"), "3"}}));
 }
 
 // The loop reads exactly the records counted, then finds the end; the new
@@ -237,48 +256,58 @@ TEST_F(Compact, AFileThatGrewSinceItWasCountedStopsTheLoop) {
     EXPECT_EQ(result.recordError->name, kTemp);
 }
 
-TEST_F(Compact, FailedMailMovesAreCountedAndLeaveTheMailWhereItWas) {
+// Mail that can't go where it belongs goes to the run's folder, so no
+// number is left holding mail that its next player would read.
+TEST_F(Compact, MailThatCantGoWhereItBelongsIsSetAsideAndCounted) {
     struct Case {
         const char* what;
         std::function<void()> setUp;
         std::function<void()> arm;
-        std::uint16_t errors;
         Snapshot mailAfter;
     };
     const auto none = [] {};
+    const Snapshot folders = {{"DVPACK.OLD", "<dir>"}, {setAside(), "<dir>"}};
+    const auto with = [&](Snapshot files) {
+        files.insert(folders.begin(), folders.end());
+        return files;
+    };
     const Case cases[] = {
-        {"the new file won't open", [] { putFile("MAIL2.DAT", "two"); }, [] { faults().failNth(Kind::Open, 2); }, 1,
-         {{"MAIL2.DAT", "two"}}},
+        // Opens: the mail, then its new file.
+        {"the new file won't open", [] { putFile("MAIL2.DAT", "two"); }, [] { faults().failNth(Kind::Open, 2); },
+         with({{setAside("MAIL2.DAT"), "two"}})},
         // Reads: three records, then the mail's bytes.
-        {"the copy fails half-way", [] { putFile("MAIL2.DAT", "two"); }, [] { faults().failNth(Kind::Read, 5); }, 1,
-         {{"MAIL2.DAT", "two"}}},
+        {"the copy fails half-way", [] { putFile("MAIL2.DAT", "two\n"); }, [] { faults().failNth(Kind::Read, 5); },
+         with({{setAside("MAIL2.DAT"), "two\n"}})},
+        {"unreadable", [] { putFile("MAIL2.DAT", "two"); }, [] { faults().failNth(Kind::Read, 4); },
+         with({{setAside("MAIL2.DAT"), "two"}})},
         {"a mail file in two spellings",
          [] {
              putFile("MAIL2.DAT", "two");
              putFile("mail2.dat", "twin");
          },
-         none, 1, {{"MAIL2.DAT", "two"}, {"mail2.dat", "twin"}}},
+         none, with({{setAside("MAIL2.DAT"), "two"}, {setAside("mail2.dat"), "twin"}})},
+        {"a FIFO", [] { ASSERT_EQ(::mkfifo("MAIL2.DAT", 0644), 0); }, none, with({{setAside("MAIL2.DAT"), "<fifo>"}})},
         {"a dropped slot's mail in two spellings",
          [] {
              putFile("MAIL1.DAT", "one");
              putFile("mail1.dat", "twin");
          },
-         none, 1, {{"MAIL1.DAT", "one"}, {"mail1.dat", "twin"}}},
+         none, with({{setAside("MAIL1.DAT"), "one"}, {setAside("mail1.dat"), "twin"}})},
         {"a dropped slot's mail is a symbolic link",
          [] {
              putFile("ELSEWHERE", "kept");
              makeSymlink("ELSEWHERE", "MAIL1.DAT");
          },
-         none, 1, {{"ELSEWHERE", "kept"}, {"MAIL1.DAT", "-> ELSEWHERE"}}},
-        // A dropped slot's mail that won't go stays, and the moving mail
-        // doesn't go over it.
+         none, with({{"ELSEWHERE", "kept"}, {setAside("MAIL1.DAT"), "-> ELSEWHERE"}})},
+        // The dropped slot's directory leaves the number free for the moving mail.
         {"a directory with a file in it where the mail must go",
          [] {
              makeDir("MAIL1.DAT");
              putFile("MAIL1.DAT/LETTER", "kept");
              putFile("MAIL2.DAT", "two");
          },
-         none, 1, {{"MAIL1.DAT", "<dir>"}, {"MAIL1.DAT/LETTER", "kept"}, {"MAIL2.DAT", "two"}}},
+         none,
+         with({{setAside("MAIL1.DAT"), "<dir>"}, {setAside("MAIL1.DAT/LETTER"), "kept"}, {"MAIL1.DAT", "two"}})},
     };
     for (const Case& c : cases) {
         const TempDir game;
@@ -286,24 +315,25 @@ TEST_F(Compact, FailedMailMovesAreCountedAndLeaveTheMailWhereItWas) {
         c.setUp();
         const CompactResult result = compact(records("LDL"), std::nullopt, "PLAYER.DAT", c.arm);
         EXPECT_FALSE(result.recordError) << c.what;
-        EXPECT_EQ(result.mailErrorCount, c.errors) << c.what;
+        EXPECT_EQ(result.mailErrorCount, 1) << c.what;
         Snapshot expected = c.mailAfter;
         expected["PLAYER.DAT"] = liveRecordsOf("LDL");
         EXPECT_EQ(snapshot(), expected) << c.what;
     }
 }
 
-// Slot 1's mail can't leave its read-only file, so it stays under 1; slot
-// 2's player then takes slot 1, and its mail must not go over slot 1's.
-TEST_F(Compact, MailLeftBehindIsNeverWrittenOverByALaterMove) {
+// A read-only file can't leave its number (the run refuses to start over
+// one); met in the loop, it stops the loop before anything is copied.
+TEST_F(Compact, MailThatCanGoNeitherHomeNorAsideStopsTheLoop) {
     putFile("MAIL1.DAT", "first player's");
     makeReadOnly("MAIL1.DAT");
     putFile("MAIL2.DAT", "second player's");
     const CompactResult result = compact(records("DLL"));
-    EXPECT_EQ(result.mailErrorCount, 2);
-    EXPECT_EQ(snapshot(), (Snapshot{{"MAIL1.DAT", "first player's"},
-                                    {"MAIL2.DAT", "second player's"},
-                                    {"PLAYER.DAT", liveRecordsOf("DLL")}}));
+    ASSERT_TRUE(result.recordError);
+    EXPECT_EQ(result.recordError->err, EACCES);
+    Snapshot after = snapshot();
+    after.erase("PLAYER.DAT");
+    EXPECT_EQ(after, (Snapshot{{"MAIL1.DAT", "first player's"}, {"MAIL2.DAT", "second player's"}}));
 }
 
 }  // namespace

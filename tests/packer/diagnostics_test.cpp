@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "captured_stderr.h"
 #include "console/screen.h"
@@ -27,6 +28,16 @@ using packertest::takenDiagnostics;
 
 class Diagnostics : public PackerTest {};
 
+// The lines with "<run>" standing for the folder the run set mail aside in,
+// named by the time it started.
+std::string withRunFolder(std::string lines) {
+    const std::size_t at = lines.find("<run>");
+    if (at == std::string::npos) return lines;
+    const std::vector<std::string> runs = namesIn("DVPACK.OLD");
+    EXPECT_EQ(runs.size(), 1u);
+    return lines.replace(at, 5, "DVPACK.OLD/" + (runs.empty() ? std::string() : runs[0]));
+}
+
 TEST_F(Diagnostics, OneLineForEachFailureTheRunReported) {
     struct Case {
         const char* what;
@@ -41,7 +52,9 @@ TEST_F(Diagnostics, OneLineForEachFailureTheRunReported) {
             more();
         };
     };
-    // Opens: the player file for its size, the journal, the temporary file, the new player file.
+    // Opens: the player file for its size, for its checksum and for the mail
+    // check, the journal, the temporary file, the new player file. Queries:
+    // the player file, then the mail of the four slots that change.
     const Case cases[] = {
         {"no player file", [] {}, 10, "dvpack: open PLAYER.DAT: No such file or directory\n"},
         {"a directory", [] { makeDir("PLAYER.DAT"); }, 10, "dvpack: open PLAYER.DAT: Is a directory\n"},
@@ -58,49 +71,55 @@ TEST_F(Diagnostics, OneLineForEachFailureTheRunReported) {
          "dvpack: PLAYER.DAT: 235 bytes is less than one 236-byte record\n"},
         {"237 bytes, in lower case", [] { putFile("player.dat", records("L") + "x"); }, 50,
          "dvpack: player.dat: 237 bytes is not a whole number of 236-byte records\n"},
-        {"no temporary name", packable([] { faults().failNth(Kind::Query, 2, dos::Repeat::FromThen); }), 11,
+        {"no temporary name", packable([] { faults().failNth(Kind::Query, 6, dos::Repeat::FromThen); }), 11,
          "dvpack: query PLTMP\\RCTP0.$$$: Input/output error\n"
          "dvpack: query RCTP0.$$$: Input/output error\n"},
         {"the rename fails", packable([] { faults().failNth(Kind::Rename, 1, dos::Repeat::Once, EXDEV); }), 20,
          "dvpack: rename PLAYER.DAT to RCTP0.$$$: Invalid cross-device link\n"},
-        {"the temporary file won't open", packable([] { faults().failNth(Kind::Open, 3); }), 40,
+        {"the temporary file won't open", packable([] { faults().failNth(Kind::Open, 5); }), 40,
          "dvpack: open RCTP0.$$$: Input/output error\n"},
-        {"the new player file won't open", packable([] { faults().failNth(Kind::Open, 4); }), 20,
+        {"the new player file won't open", packable([] { faults().failNth(Kind::Open, 6); }), 20,
          "dvpack: open PLAYER.DAT: Input/output error\n"},
         {"a record write falls short", packable([] { faults().failNth(Kind::ShortWrite, 2); }), 100,
          "dvpack: write PLAYER.DAT: No space left on device\n"},
-        // MAIL2.DAT can't leave, so MAIL4.DAT finds its new name taken.
-        {"two mail files",
+        {"a read-only mail file that would have to move",
          packable([] {
              putFile("MAIL2.DAT", "two");
              makeReadOnly("MAIL2.DAT");
+         }),
+         13, "dvpack: MAIL2.DAT is read-only, so it can't be moved; nothing was changed\n"},
+        {"mail set aside",
+         packable([] {
+             makeDir("MAIL2.DAT");
              putFile("MAIL4.DAT", "four");
          }),
-         1,
-         "dvpack: delete MAIL2.DAT: Permission denied\n"
-         "dvpack: open MAIL2.DAT: File exists\n"},
+         1, "dvpack: MAIL2.DAT was set aside as <run>/MAIL2.DAT: open MAIL2.DAT: Is a directory\n"},
         {"a read-only marriage file",
          packable([] {
              putFile("MARRAGE.DAT", "4");
              makeReadOnly("MARRAGE.DAT");
          }),
-         1, "dvpack: open MARRAGE.DAT: Permission denied\n"},
+         1,
+         "dvpack: open MARRAGE.DAT: Permission denied\n"
+         "dvpack: MARRAGE.DAT keeps its old number; DVPACK.JNL is kept, and the next run saves it\n"},
         {"a marriage file that can't be read",
          packable([] {
              putFile("MARRAGE.DAT", "4");
-             faults().failNth(Kind::Read, 1);
+             // After the two reads of the checksum and the five records of the mail check.
+             faults().failNth(Kind::Read, 8);
          }),
-         1, "dvpack: read MARRAGE.DAT: Input/output error\n"},
+         100,
+         "dvpack: read MARRAGE.DAT: Input/output error\n"
+         "dvpack: MARRAGE.DAT can't be read, so its player's new slot can't be known; nothing was changed\n"},
         {"the temporary file stays", packable([] { faults().failNth(Kind::Delete, 1); }), 1,
          "dvpack: delete RCTP0.$$$: Input/output error\n"},
         {"in the order of the error lines",
          packable([] {
-             putFile("MAIL2.DAT", "two");
-             makeReadOnly("MAIL2.DAT");
+             makeDir("MAIL2.DAT");
              makeDir("MARRAGE.DAT");
          }),
          1,
-         "dvpack: delete MAIL2.DAT: Permission denied\n"
+         "dvpack: MAIL2.DAT was set aside as <run>/MAIL2.DAT: open MAIL2.DAT: Is a directory\n"
          "dvpack: open MARRAGE.DAT: Is a directory\n"},
         {"nothing failed", packable([] {}), 1, ""},
     };
@@ -111,7 +130,7 @@ TEST_F(Diagnostics, OneLineForEachFailureTheRunReported) {
         c.setUp();
         EXPECT_EQ(packingRun(), c.exitCode) << c.what;
         faults().reset();
-        EXPECT_EQ(takenDiagnostics(), c.lines) << c.what;
+        EXPECT_EQ(takenDiagnostics(), withRunFolder(c.lines)) << c.what;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -41,6 +42,23 @@ void makeSymlink(const std::string& target, const std::string& path) {
     if (::symlink(target.c_str(), path.c_str()) != 0) ADD_FAILURE() << "could not link " << path;
 }
 
+std::ostream& operator<<(std::ostream& out, const Owned& owned) {
+    return out << owned.owner << ":" << owned.group << " " << std::oct << owned.mode << std::dec;
+}
+
+Owned ownedOf(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) ADD_FAILURE() << "no " << path;
+    return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+void putOwned(const std::string& path, const std::string& bytes, const Owned& owned) {
+    putFile(path, bytes);
+    if (::chown(path.c_str(), owned.owner, owned.group) != 0 || ::chmod(path.c_str(), owned.mode) != 0) {
+        ADD_FAILURE() << "could not give away " << path;
+    }
+}
+
 // No write permission for anyone: read-only to the DOS file services even for root.
 void makeReadOnly(const std::string& path) {
     if (::chmod(path.c_str(), 0444) != 0) ADD_FAILURE() << "could not protect " << path;
@@ -54,11 +72,38 @@ Snapshot snapshot(const std::string& dir) {
             entries[name] = "-> " + fs::read_symlink(entry.path()).string();
         } else if (entry.is_directory()) {
             entries[name] = "<dir>";
+        } else if (entry.is_fifo()) {
+            // Opened to be read, it would wait for a writer.
+            entries[name] = "<fifo>";
         } else {
             entries[name] = fileBytes(entry.path());
         }
     }
     return entries;
+}
+
+Snapshot withRunFolder(const Snapshot& files) {
+    const std::string top = "DVPACK.OLD/";
+    Snapshot named;
+    for (const auto& [name, bytes] : files) {
+        if (name.rfind(top, 0) != 0) {
+            named[name] = bytes;
+            continue;
+        }
+        const std::size_t end = name.find('/', top.size());
+        named[top + "<run>" + (end == std::string::npos ? "" : name.substr(end))] = bytes;
+    }
+    return named;
+}
+
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code failed;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, failed)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string asTextCopy(const std::string& bytes) {
@@ -87,6 +132,23 @@ EnvSetting::~EnvSetting() {
     } else {
         ::unsetenv(name_.c_str());
     }
+}
+
+bool letterKept(const Snapshot& files, const std::vector<std::string>& contents, const std::vector<std::string>& names) {
+    for (const auto& [path, content] : files) {
+        if (std::find(contents.begin(), contents.end(), content) == contents.end()) continue;
+        if (path.rfind("DVPACK.OLD/", 0) == 0) return true;
+        if (std::find(names.begin(), names.end(), path) != names.end()) return true;
+    }
+    return false;
+}
+
+void withoutHeldLeftovers(Snapshot& files) {
+    for (const auto& [path, content] : files) {
+        const bool setAside = content != "<dir>" && path.find("/HELD/") == std::string::npos;
+        if (path.rfind("DVPACK.OLD", 0) == 0 && setAside) return;
+    }
+    std::erase_if(files, [](const auto& entry) { return entry.first.rfind("DVPACK.OLD", 0) == 0; });
 }
 
 }  // namespace gamedir

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,40 @@ using testsupport::TempDir;
 void makeSymlink(const std::string& target, const std::string& path);
 void makeReadOnly(const std::string& path);
 
+// A file's owner, group and permission bits (with the set-ID and sticky bits).
+struct Owned {
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    std::uint32_t mode = 0;
+
+    bool operator==(const Owned&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Owned& owned);
+
+// The file of the name itself, a link's own for a symbolic link.
+Owned ownedOf(const std::string& path);
+// Changing owners takes root.
+void putOwned(const std::string& path, const std::string& bytes, const Owned& owned);
+
 // Every entry below dir by relative path: a file's bytes, "<dir>" for a
-// directory, "-> target" for a symbolic link.
+// directory, "<fifo>" for a FIFO, "-> target" for a symbolic link.
 using Snapshot = std::map<std::string, std::string>;
 Snapshot snapshot(const std::string& dir = ".");
+
+// The snapshot with the one folder a run made in "DVPACK.OLD", named by the
+// time it started, called "<run>".
+Snapshot withRunFolder(const Snapshot& files);
+
+// The names in dir, sorted; none when it can't be read.
+std::vector<std::string> namesIn(const std::string& dir);
+
+// A letter with one of the contents, under one of the names or set aside
+// or held in "DVPACK.OLD".
+bool letterKept(const Snapshot& files, const std::vector<std::string>& contents, const std::vector<std::string>& names);
+
+// Drops the "DVPACK.OLD" tree when it holds only held files: one that
+// couldn't be deleted after the commit stays there, where no player reads it.
+void withoutHeldLeftovers(Snapshot& files);
 
 // What a text copy makes of a mail file: CR dropped, 1Ah ends it, CR before every LF.
 std::string asTextCopy(const std::string& bytes);

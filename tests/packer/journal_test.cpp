@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,26 +54,123 @@ TEST(JournalLine, ALineCutShortOrChangedIsNoLine) {
 class JournalFile : public PackerTest {};
 
 TEST_F(JournalFile, ReadBackItTellsWhatTheRunDid) {
-    dos::Result<Journal> journal = Journal::begin("PLTMP\\RCTP3.$$$", {472, 7, 99}, "PLAYER.DAT");
+    const OriginalPlayers original{{472, 7, 99}, 0xCAFEF00Du, {7, 12}};
+    dos::Result<Journal> journal = Journal::begin("PLTMP\\RCTP3.$$$", original, "PLAYER.DAT");
     ASSERT_TRUE(journal);
     ASSERT_TRUE(journal->moving(2, 1).ok());
     ASSERT_TRUE(journal->moved(2, 1).ok());
     ASSERT_TRUE(journal->moving(4, 2).ok());
     ASSERT_TRUE(journal->moveFailed(4, 2).ok());
     ASSERT_TRUE(journal->moving(5, 3).ok());
-    ASSERT_TRUE(journal->commit(-1).ok());
+    const MarriageStamp stamp{7, 31, 3, 1'700'000'000'123'456'789};
+    ASSERT_TRUE(journal->commit({236, 0xFFFFFFFFu}, JournaledMarriage{4, -1, stamp}).ok());
     ASSERT_TRUE(journal->undone(0).ok());
     const dos::Result<std::optional<FoundJournal>> read = readJournal();
     ASSERT_TRUE(read && *read && (*read)->contents);
     const JournalContents& contents = *(*read)->contents;
     EXPECT_EQ(contents.tempName, "PLTMP\\RCTP3.$$$");
     EXPECT_EQ(contents.original, (FileIdentity{472, 7, 99}));
+    EXPECT_EQ(contents.originalCheck(), (FileCheck{472, 0xCAFEF00Du}));
+    EXPECT_EQ(contents.directory, (dos::DirectoryId{7, 12}));
     ASSERT_EQ(contents.moves.size(), 3u);
     EXPECT_EQ(contents.moves[0].state, MoveState::Undone);
     EXPECT_EQ(contents.moves[1].state, MoveState::Failed);
     EXPECT_EQ(contents.moves[2].state, MoveState::Started);
     EXPECT_TRUE(contents.committed);
-    EXPECT_EQ(contents.newMarriedSlot, -1);
+    EXPECT_EQ(contents.packed, (FileCheck{236, 0xFFFFFFFFu}));
+    ASSERT_TRUE(contents.marriage);
+    EXPECT_EQ(contents.marriage->oldSlot, 4);
+    EXPECT_EQ(contents.marriage->newSlot, -1);
+    EXPECT_EQ(contents.marriage->stamp, stamp);
+}
+
+// An operator may upgrade while an interrupted run's journal is on disk: the
+// first format still reads, and a rewrite keeps it as it was.
+TEST_F(JournalFile, TheFirstFormatStillReads) {
+    struct Case {
+        const char* what;
+        std::vector<Words> lines;
+        bool committed;
+        std::optional<std::int32_t> newSlot;
+    };
+    const Case cases[] = {
+        {"begun", {{"begin", "236", "1", "2", "RCTP0.$$$"}, {"move", "2", "1"}}, false, std::nullopt},
+        {"committed with a marriage", {{"begin", "236", "1", "2", "RCTP0.$$$"}, {"commit", "2"}}, true, 2},
+        {"committed without one", {{"begin", "236", "1", "2", "RCTP0.$$$"}, {"commit", "none"}}, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string bytes;
+        for (const Words& words : c.lines) bytes += journalLine(words);
+        putFile("DVPACK.JNL", bytes);
+        dos::Result<std::optional<FoundJournal>> read = readJournal();
+        ASSERT_TRUE(read && *read && (*read)->contents) << c.what;
+        const JournalContents& contents = *(*read)->contents;
+        EXPECT_EQ(contents.original, (FileIdentity{236, 1, 2})) << c.what;
+        EXPECT_EQ(contents.originalCheck(), std::nullopt) << c.what;
+        EXPECT_EQ(contents.directory, std::nullopt) << c.what;
+        EXPECT_EQ(contents.committed, c.committed) << c.what;
+        EXPECT_EQ(contents.packed, std::nullopt) << c.what;
+        EXPECT_EQ(contents.marriage ? std::optional<std::int32_t>(contents.marriage->newSlot) : std::nullopt, c.newSlot)
+            << c.what;
+        dos::Result<Journal> resumed = Journal::resume((*read)->name, contents);
+        ASSERT_TRUE(resumed) << c.what;
+        EXPECT_EQ(fileBytes("DVPACK.JNL"), bytes) << c.what;
+    }
+}
+
+TEST_F(JournalFile, LinesOfTheSecondFormatThatDontReadAreDamage) {
+    const std::string begin = journalLine({"begin", "v2", "236", "9", "1", "2", "3", "4", "RCTP0.$$$"});
+    const std::vector<Words> damaged = {
+        {"commit", "v3", "236", "9", "none"},
+        {"commit", "v2", "236", "9"},
+        {"commit", "v2", "236", "9", "4", "2", "1", "2", "3"},
+        {"commit", "v2", "236", "x", "none"},
+        {"commit", "v2", "236", "9", "4", "2", "1", "2", "3", "later"},
+    };
+    for (const Words& words : damaged) {
+        putFile("DVPACK.JNL", begin + journalLine(words) + journalLine({"undone", "2", "1"}));
+        const dos::Result<std::optional<FoundJournal>> read = readJournal();
+        ASSERT_FALSE(read.ok()) << words.size();
+        EXPECT_EQ(read.error().err, EBADMSG);
+    }
+}
+
+// The files held and set aside, and the folders made, each where it fell
+// among the moves, also after the journal is written afresh.
+TEST_F(JournalFile, FileStepsReadBackInTheirPlaceAmongTheMoves) {
+    dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", {{472, 7, 99}, 0, {7, 12}}, "PLAYER.DAT");
+    ASSERT_TRUE(journal);
+    const std::string run = "DVPACK.OLD/20261222-190412";
+    ASSERT_TRUE(journal->fileStep(StepKind::Folder, "", "DVPACK.OLD").ok());
+    ASSERT_TRUE(journal->fileStep(StepKind::Folder, "", run).ok());
+    ASSERT_TRUE(journal->fileStep(StepKind::SetAside, "mail1.dat", run + "/mail1.dat").ok());
+    ASSERT_TRUE(journal->moving(2, 1).ok());
+    ASSERT_TRUE(journal->fileStep(StepKind::Folder, "", run + "/HELD").ok());
+    ASSERT_TRUE(journal->fileStep(StepKind::Held, "MAIL2.DAT", run + "/HELD/MAIL2.DAT").ok());
+    ASSERT_TRUE(journal->moved(2, 1).ok());
+    ASSERT_TRUE(journal->moving(4, 2).ok());
+    ASSERT_TRUE(journal->moveFailed(4, 2).ok());
+    ASSERT_TRUE(journal->fileStep(StepKind::SetAside, "MAIL 4.DAT", run + "/MAIL 4.DAT").ok());
+    const std::vector<FileStep> written = {
+        {StepKind::Folder, "", "DVPACK.OLD", 0},
+        {StepKind::Folder, "", run, 0},
+        {StepKind::SetAside, "mail1.dat", run + "/mail1.dat", 0},
+        {StepKind::Folder, "", run + "/HELD", 1},
+        {StepKind::Held, "MAIL2.DAT", run + "/HELD/MAIL2.DAT", 1},
+        {StepKind::SetAside, "MAIL 4.DAT", run + "/MAIL 4.DAT", 2},
+    };
+    EXPECT_EQ(journal->contents().fileSteps, written);
+    for (const bool rewritten : {false, true}) {
+        if (rewritten) {
+            ASSERT_TRUE(journal->rewrite().ok());
+        }
+        const dos::Result<std::optional<FoundJournal>> read = readJournal();
+        ASSERT_TRUE(read && *read && (*read)->contents) << rewritten;
+        EXPECT_EQ((*read)->contents->fileSteps, written) << rewritten;
+        ASSERT_EQ((*read)->contents->moves.size(), 2u) << rewritten;
+        EXPECT_EQ((*read)->contents->moves[0].state, MoveState::Done) << rewritten;
+        EXPECT_EQ((*read)->contents->moves[1].state, MoveState::Failed) << rewritten;
+    }
 }
 
 TEST_F(JournalFile, OnlyTheLastLineMayBeCutShort) {
@@ -92,6 +190,9 @@ TEST_F(JournalFile, OnlyTheLastLineMayBeCutShort) {
         {"empty", "", true, 0, false},
         {"a torn line before another", begin + torn + "\n" + move, false, 0, false},
         {"a done without its move", begin + journalLine({"done", "2", "1"}) + move, false, 0, false},
+        {"a hold without a path", begin + journalLine({"hold", "MAIL1.DAT"}) + move, false, 0, false},
+        {"a hold of no name", begin + journalLine({"hold", "", "DVPACK.OLD/X/HELD/MAIL1.DAT"}) + move, false, 0, false},
+        {"a folder with a name", begin + journalLine({"folder", "MAIL1.DAT", "DVPACK.OLD/X"}) + move, false, 0, false},
     };
     for (const Case& c : cases) {
         putFile("DVPACK.JNL", c.bytes);

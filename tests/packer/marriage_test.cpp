@@ -76,12 +76,15 @@ TEST_F(Marriage, ReadsTheNumberAsDecimalTextWhenTheFileIsThere) {
         ASSERT_EQ(::chdir(game.path().c_str()), 0);
         c.setUp();
         const Snapshot before = snapshot();
-        const MarriageFile marriage = readMarriageFile();
+        const MarriageFile marriage = lookAtMarriageFile();
         faults().reset();
         EXPECT_EQ(marriage.marriageFound, c.found) << c.what;
         EXPECT_EQ(marriage.marriedSlot, c.slot) << c.what;
         EXPECT_EQ(marriage.unreadable ? std::optional(dos::describe(*marriage.unreadable)) : std::nullopt,
                   c.unreadable ? std::optional<std::string>(c.unreadable) : std::nullopt)
+            << c.what;
+        // Only a plain file that failed to open or read may hold a number nobody could read.
+        EXPECT_EQ(marriage.cantRead, c.unreadable && std::string(c.unreadable).find("Input/output") != std::string::npos)
             << c.what;
         EXPECT_EQ(snapshot(), before) << c.what;
     }
@@ -89,11 +92,11 @@ TEST_F(Marriage, ReadsTheNumberAsDecimalTextWhenTheFileIsThere) {
 
 TEST_F(Marriage, AnnouncesTheFileOnceItOpened) {
     makeDir("MARRAGE.DAT");
-    readMarriageFile();
+    announceMarriageFile(lookAtMarriageFile());
     EXPECT_EQ(textAt(15, 10, 3), "   ");
     ASSERT_EQ(::rmdir("MARRAGE.DAT"), 0);
     putFile("MARRAGE.DAT", "x");
-    readMarriageFile();
+    announceMarriageFile(lookAtMarriageFile());
     EXPECT_EQ(textAt(15, 10, 51), packertest::statusField("Found Marrage File, Retriving Information"));
 }
 

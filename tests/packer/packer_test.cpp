@@ -7,6 +7,7 @@
 
 #include "captured_stderr.h"
 #include "console/screen.h"
+#include "packer/run_folders.h"
 #include "platform/dos/dos.h"
 
 namespace packertest {
@@ -33,6 +34,16 @@ void CaseByCase::freshDirectory(const gamedir::Snapshot& files) {
     ASSERT_EQ(::chdir(next->path().c_str()), 0);
     game_ = std::move(next);
     for (const auto& [name, bytes] : files) gamedir::putFile(name, bytes);
+}
+
+std::string setAside(const std::string& name) {
+    const std::string folder = std::string(kSetAsideFolder) + "/" + runStamp(kStarted);
+    return name.empty() ? folder : folder + "/" + name;
+}
+
+std::string held(const std::string& name) {
+    const std::string folder = setAside(kHeldFolder);
+    return name.empty() ? folder : folder + "/" + name;
 }
 
 std::string statusField(const std::string& message) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,14 @@ protected:
 private:
     std::unique_ptr<gamedir::TempDir> game_;
 };
+
+// The start of a run in the in-process tests, which names its folder.
+inline constexpr std::time_t kStarted = 1798000000;
+
+// Where a file set aside by a run started at kStarted lies; "" for the run's folder.
+std::string setAside(const std::string& name = "");
+// The same for a held file.
+std::string held(const std::string& name = "");
 
 // The status field on row 10 as it shows a message with its dots.
 std::string statusField(const std::string& message);

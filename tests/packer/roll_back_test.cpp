@@ -13,6 +13,7 @@
 #include "console/screen.h"
 #include "game_dir.h"
 #include "packer/run.h"
+#include "packer/startup.h"
 #include "packer_test.h"
 #include "platform/dos/dos.h"
 
@@ -30,6 +31,12 @@ const std::string kMailOf2 = "two\r\n";
 const std::string kMailOf4 = "four\r\n";
 
 const Snapshot kBefore = {{"PLAYER.DAT", kOriginal}, {"MAIL2.DAT", kMailOf2}, {"MAIL4.DAT", kMailOf4}, {"MARRAGE.DAT", "4"}};
+// With the dropped slots' mail too, in bytes a text copy would change.
+Snapshot withDroppedMail(Snapshot files) {
+    files["MAIL1.DAT"] = "dropped\nlone\rfeeds\x1A";
+    files["MAIL3.DAT"] = "dropped too\n";
+    return files;
+}
 const Snapshot kAfter = {{"PLAYER.DAT", kPacked}, {"MAIL1.DAT", kMailOf2}, {"MAIL2.DAT", kMailOf4}, {"MARRAGE.DAT", "2\r\n"}};
 
 std::string errorLine(const std::string& number, const std::string& message) {
@@ -38,8 +45,8 @@ std::string errorLine(const std::string& number, const std::string& message) {
 
 class RollBack : public CaseByCase {
 protected:
-    void freshCase() {
-        freshDirectory(kBefore);
+    void freshCase(const Snapshot& files = kBefore) {
+        freshDirectory(files);
         faults().reset();
         resetConsole();
     }
@@ -52,19 +59,21 @@ protected:
 };
 
 // Where a live player's mail may be after a run: under the old number, or
-// the new one once the run completed.
+// once the run completed under the new one or set aside in the run's folder;
+// in exactly one of these places.
 void expectMailOfLivePlayers(const Snapshot& after, int exitCode, const std::string& what) {
     const bool completed = exitCode == 1;
-    const auto holds = [&](const char* name, const std::string& bytes) {
-        const auto found = after.find(name);
-        return found != after.end() && found->second == bytes;
+    const Snapshot named = withRunFolder(after);
+    const auto holds = [&](const std::string& name, const std::string& bytes) {
+        const auto found = named.find(name);
+        return found != named.end() && found->second == bytes;
     };
-    const bool twoOld = holds("MAIL2.DAT", kMailOf2);
-    const bool twoNew = completed && holds("MAIL1.DAT", kMailOf2);
-    const bool fourOld = holds("MAIL4.DAT", kMailOf4);
-    const bool fourNew = completed && holds("MAIL2.DAT", kMailOf4);
-    EXPECT_TRUE(twoOld != twoNew) << what;
-    EXPECT_TRUE(fourOld != fourNew) << what;
+    const auto places = [&](const char* oldName, const char* newName, const std::string& bytes) {
+        return int{holds(oldName, bytes)} + int{completed && holds(newName, bytes)} +
+               int{completed && holds(std::string("DVPACK.OLD/<run>/") + oldName, bytes)};
+    };
+    EXPECT_EQ(places("MAIL2.DAT", "MAIL1.DAT", kMailOf2), 1) << what;
+    EXPECT_EQ(places("MAIL4.DAT", "MAIL2.DAT", kMailOf4), 1) << what;
 }
 
 // Every call of each kind made by a run, failed in turn.
@@ -72,19 +81,24 @@ TEST_F(RollBack, AFailureAtAnyCallLeavesTheOriginalOrThePackedResult) {
     // A short read of mail is its end, and is copied as such: records are compact's to test.
     const Kind kinds[] = {Kind::Read, Kind::Write, Kind::ShortWrite, Kind::Sync,
                           Kind::Rename, Kind::Replace, Kind::Delete, Kind::Open, Kind::Close};
+    const Snapshot before = withDroppedMail(kBefore);
     for (const Kind kind : kinds) {
-        freshCase();
+        freshCase(before);
         ASSERT_EQ(run(), 1);
-        freshCase();
+        freshCase(before);
         (void)packingRun();
         const std::uint64_t calls = faults().calls(kind);
         for (std::uint64_t n = 1; n <= calls; ++n) {
-            freshCase();
+            freshCase(before);
             faults().failNth(kind, n);
             const int exitCode = run();
             const std::string what = "call " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(kind));
             Snapshot after = snapshot();
             const bool rolledBack = exitCode != 1;
+            // A roll-back that got to its end puts back every byte.
+            if (rolledBack && after.count("DVPACK.JNL") == 0) {
+                EXPECT_EQ(after, before) << what;
+            }
             EXPECT_EQ(after["PLAYER.DAT"], rolledBack ? kOriginal : kPacked) << what;
             const std::string marriage = after["MARRAGE.DAT"];
             EXPECT_TRUE(marriage == "4" || (!rolledBack && marriage == "2\r\n")) << what << ": " << marriage;
@@ -98,9 +112,104 @@ TEST_F(RollBack, AFailureAtAnyCallLeavesTheOriginalOrThePackedResult) {
             // A journal that couldn't be deleted after a completed run tells the next one to finish it.
             if (after.count("DVPACK.JNL") != 0) {
                 EXPECT_FALSE(rolledBack) << what;
-                EXPECT_NE(after["DVPACK.JNL"].find("\ncommit 2 "), std::string::npos) << what;
+                EXPECT_NE(after["DVPACK.JNL"].find("\ncommit v2 "), std::string::npos) << what;
             }
             EXPECT_EQ(after.count("MARRAGE.NEW"), 0u) << what;
+        }
+    }
+}
+
+// Whatever a failing disk left: the players in the player file or whole in
+// the temporary file, each live player's letters under its old or its new
+// number or where README says such mail goes, the marriage file with its
+// old number or its new one.
+void expectNothingLost(Snapshot after, const std::string& what) {
+    const bool playersSafe = after["PLAYER.DAT"] == kOriginal || after["PLAYER.DAT"] == kPacked ||
+                             after["RCTP0.$$$"] == kOriginal;
+    EXPECT_TRUE(playersSafe) << what;
+    EXPECT_TRUE(letterKept(after, {kMailOf2}, {"MAIL2.DAT", "MAIL1.DAT"})) << what;
+    EXPECT_TRUE(letterKept(after, {kMailOf4}, {"MAIL4.DAT", "MAIL2.DAT"})) << what;
+    EXPECT_TRUE(after["MARRAGE.DAT"] == "4" || after["MARRAGE.DAT"] == "2\r\n") << what;
+}
+
+// A disk that fails one call, or every call from one on as a dying disk
+// does: nothing is lost, and one more clean run leaves exactly what one
+// uninterrupted run leaves (and the full copy a 0025 keeps).
+TEST_F(RollBack, AFailingDiskLosesNothingAndTheNextRunFinishesTheJob) {
+    freshCase();
+    (void)packingRun();
+    const std::uint64_t calls = faults().calls(Kind::Any);
+    for (const dos::Repeat repeat : {dos::Repeat::Once, dos::Repeat::FromThen}) {
+        for (std::uint64_t n = 1; n <= calls; ++n) {
+            const std::string what = std::string(repeat == dos::Repeat::Once ? "call " : "from call ") +
+                                     std::to_string(n);
+            freshCase();
+            faults().failNth(Kind::Any, n, repeat);
+            (void)run();
+            // README's rows for these: mail under its old number, a marriage file that couldn't be read.
+            const std::string row11 = page_view::textAt(1, 11, 13);
+            const bool leftAsReadmeSays = row11 == "\xFE ERROR #-130" || row11 == "\xFE ERROR #0200";
+            expectNothingLost(snapshot(), what);
+            EXPECT_EQ(packDataDirectory(), 1) << what;
+            faults().reset();
+            Snapshot again = snapshot();
+            if (again.count("RCTP0.$$$") != 0 && again["RCTP0.$$$"] == kOriginal) again.erase("RCTP0.$$$");
+            withoutHeldLeftovers(again);
+            if (leftAsReadmeSays) {
+                EXPECT_EQ(again["PLAYER.DAT"], kPacked) << what;
+                EXPECT_EQ(again.count("DVPACK.JNL"), 0u) << what;
+            } else {
+                EXPECT_EQ(again, kAfter) << what;
+            }
+        }
+    }
+}
+
+// Whose mail each content is, by the slot the player had before the run.
+int ownerOf(const std::string& mail) {
+    const Snapshot before = withDroppedMail(kBefore);
+    for (const int slot : {1, 2, 3, 4}) {
+        if (before.at("MAIL" + std::to_string(slot) + ".DAT") == mail) return slot;
+    }
+    return -1;
+}
+
+// The player file's players, by the slot each had before: the record tells.
+std::vector<int> playersIn(const std::string& bytes) {
+    std::vector<int> players;
+    for (std::size_t at = 0; at + kRecord <= bytes.size(); at += kRecord) {
+        players.push_back(static_cast<unsigned char>(bytes[at + 2]) | static_cast<unsigned char>(bytes[at + 3]) << 8);
+    }
+    return players;
+}
+
+// Every call of each kind failing from some point on, as a dying disk does:
+// once the next run has finished what this one could not, no mail file
+// holds another player's mail.
+TEST_F(RollBack, FromAFailingCallOnNoMailFileHoldsAnotherPlayersMail) {
+    const Kind kinds[] = {Kind::Read, Kind::Write, Kind::Rename, Kind::Replace,
+                          Kind::Delete, Kind::Open, Kind::Close, Kind::Query};
+    const Snapshot before = withDroppedMail(kBefore);
+    for (const Kind kind : kinds) {
+        freshCase(before);
+        (void)packingRun();
+        const std::uint64_t calls = faults().calls(kind);
+        for (std::uint64_t n = 1; n <= calls; ++n) {
+            freshCase(before);
+            faults().failNth(kind, n, dos::Repeat::FromThen);
+            (void)run();
+            // As the program does: an interrupted run is finished or undone first.
+            const int next = packDataDirectory();
+            faults().reset();
+            const std::string what = "from call " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(kind));
+            Snapshot after = snapshot();
+            const std::vector<int> players = playersIn(after["PLAYER.DAT"]);
+            for (const auto& [name, bytes] : after) {
+                if (name.size() != 9 || name.rfind("MAIL", 0) != 0) continue;
+                const auto slot = static_cast<std::size_t>(name[4] - '0');
+                ASSERT_LT(slot, players.size()) << what << ", then " << next << ": " << name << " names nobody";
+                EXPECT_EQ(ownerOf(bytes), players[slot]) << what << ", then " << next << ": " << name;
+            }
         }
     }
 }
@@ -122,16 +231,17 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
              faults().failNth(Kind::Replace, 1);
          },
          100, errorLine("0100", "File Write Error"), "RCTP0.$$$"},
-        // The opens: the size test, the journal, then the temporary file.
+        // The opens: the size test, the checksum, the mail check, the marriage file, the journal, then
+        // the temporary file.
         {"failure 6", nullptr,
          [] {
-             faults().failNth(Kind::Open, 3);
+             faults().failNth(Kind::Open, 6);
              faults().failNth(Kind::Replace, 1);
          },
          40, errorLine("-040", "Unable to open Temp Player Data File"), "RCTP0.$$$"},
         {"failure 7, with codes in the path", "T@1F@`1",
          [] {
-             faults().failNth(Kind::Open, 4);
+             faults().failNth(Kind::Open, 7);
              faults().failNth(Kind::Replace, 1);
          },
          20, errorLine("0020", "Unable to open Player Data File for Writing"), "T@1F@`1\\RCTP0.$$$"},
@@ -160,40 +270,66 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
 // is, and the journal stays to tell the next run.
 TEST_F(RollBack, AMailMoveThatWontGoBackIsLeftToTheJournal) {
     freshCase();
-    // Renames: the player file moved aside, then the undo's first move back.
-    // Writes: the journal's first line, records 0 and 2, the move's line,
-    // the mail's four characters, the line of the move done; then record 4
-    // falls short.
-    faults().failNth(Kind::ShortWrite, 10);
-    faults().failNth(Kind::Rename, 2);
+    // Renames: the player file moved aside, MAIL2.DAT held, then the undo's
+    // first move back. Writes: the journal's first line, records 0 and 2, the
+    // move's line, the mail's four characters, the lines of the three folders
+    // made, of the hold and of the move done; then record 4 falls short.
+    faults().failNth(Kind::ShortWrite, 14);
+    faults().failNth(Kind::Rename, 3);
     EXPECT_EQ(run(), 100);
-    Snapshot after = snapshot();
+    Snapshot after = withRunFolder(snapshot());
     EXPECT_EQ(after["PLAYER.DAT"], kOriginal);
     EXPECT_EQ(after["MAIL1.DAT"], kMailOf2);
     EXPECT_EQ(after["MAIL4.DAT"], kMailOf4);
+    EXPECT_EQ(after["DVPACK.OLD/<run>/HELD/MAIL2.DAT"], kMailOf2);
     EXPECT_EQ(after.count("MAIL2.DAT"), 0u);
     EXPECT_EQ(after.count("DVPACK.JNL"), 1u);
     EXPECT_EQ(page_view::textAt(1, 13, 20), std::string(20, ' '));
 }
 
-TEST_F(RollBack, TheDroppedSlotsMailStaysDeleted) {
+// Held, not deleted, until the commit: the roll-back puts it back as it was.
+TEST_F(RollBack, TheDroppedSlotsMailComesBackByteForByte) {
     freshCase();
-    putFile("MAIL1.DAT", "a deleted player's");
-    faults().failNth(Kind::ShortWrite, 10);
+    putFile("MAIL1.DAT", "a deleted player's\nwith lone\nline feeds\x1A and more");
+    Snapshot before = snapshot();
+    // Writes: the journal's first line, record 0, the lines of the three
+    // folders and the hold, record 2, the move's line, the mail's four
+    // characters, the lines of the hold and the move done; then record 4.
+    faults().failNth(Kind::ShortWrite, 15);
     EXPECT_EQ(run(), 100);
-    EXPECT_EQ(snapshot(), kBefore);
+    EXPECT_EQ(snapshot(), before);
 }
 
-TEST_F(RollBack, AMarriageFileThatCantBeReplacedKeepsItsNumber) {
+// The journal stays behind the 0200, so the next run saves the marriage
+// before it packs: it never drifts to whoever takes the old slot.
+TEST_F(RollBack, AMarriageFileThatCantBeReplacedKeepsItsNumberUntilTheNextRun) {
     freshCase();
     faults().failNth(Kind::Replace, 1);
     EXPECT_EQ(run(), 1);
     // The only replace of a completed run is the marriage file's.
+    Snapshot after = snapshot();
+    EXPECT_NE(after["DVPACK.JNL"].find("\ncommit v2 "), std::string::npos);
+    after.erase("DVPACK.JNL");
     Snapshot expected = kAfter;
     expected["MARRAGE.DAT"] = "4";
-    EXPECT_EQ(snapshot(), expected);
+    EXPECT_EQ(after, expected);
     const std::string line = errorLine("0200", "Unable to save updated marrage status");
     EXPECT_EQ(page_view::textAt(1, 11, static_cast<int>(line.size())), line);
+    EXPECT_EQ(packDataDirectory(), 1);
+    EXPECT_EQ(snapshot(), kAfter);
+}
+
+// A replace that was made but whose directory sync failed did save it.
+TEST_F(RollBack, AMarriageReplacedWithoutItsDirectorySyncIsNo0200) {
+    freshCase();
+    (void)packingRun();
+    // The last sync of a run is the journal's deletion; the one before, the marriage's directory.
+    const std::uint64_t syncs = faults().calls(Kind::Sync);
+    freshCase();
+    faults().failNth(Kind::Sync, syncs - 1);
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(snapshot(), kAfter);
+    EXPECT_EQ(page_view::textAt(1, 11, 20), std::string(20, ' '));
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "captured_stderr.h"
 #include "console/page_view.h"
 #include "console/screen.h"
 #include "game_dir.h"
 #include "packer/run.h"
+#include "packer/summary.h"
 #include "packer_test.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
@@ -29,6 +31,13 @@ using dos::Kind;
 using packertest::PackerTest;
 using packertest::statusField;
 using Page = std::vector<std::uint8_t>;
+
+// The summary line the run kept, as main writes it at the end.
+std::string summaryWritten() {
+    const packertest::CapturedStderr captured;
+    writeSummary();
+    return captured.text();
+}
 
 constexpr int kStartColumn = 5;
 constexpr int kStartRow = 20;
@@ -151,24 +160,51 @@ TEST_F(Run, FailuresAfterTheWindowOpenedTakeItOffAndStop) {
     // Once the player file was moved aside, a stop puts it back.
     const Snapshot unchanged = {{"PLAYER.DAT", kOriginal}, {"MARRAGE.DAT", "4"}};
     const Case cases[] = {
-        // The first queries are those of the journal and the player file.
-        {"no temporary name", [] { faults().failNth(Kind::Query, 3, dos::Repeat::FromThen); }, 11,
+        // The first queries are those of the journal and the player file,
+        // then those of the mail of the four slots that change.
+        {"no temporary name", [] { faults().failNth(Kind::Query, 7, dos::Repeat::FromThen); }, 11,
          errorLine("-010", "Unable to make Temp Player Data File"), unchanged},
         {"the rename fails", [] { faults().failNth(Kind::Rename, 1); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
+        // The opens: the size test, the checksum, the mail check, the marriage file, the journal. A
+        // married slot that can't be read would name another player once the slots move.
+        {"the marriage file can't be read", [] { faults().failNth(Kind::Open, 4); }, 100,
+         errorLine("0100", "File Write Error"), unchanged},
         // Without its journal the run may not move the player file aside.
-        {"the journal can't be made", [] { faults().failNth(Kind::Open, 2); }, 20,
+        {"the journal can't be made", [] { faults().failNth(Kind::Open, 5); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
         {"the journal's first line can't be put on disk", [] { faults().failNth(Kind::Sync, 2); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
-        // The first opens are those of the size test and the journal.
-        {"the temporary file won't open", [] { faults().failNth(Kind::Open, 3); }, 40,
+        {"the temporary file won't open", [] { faults().failNth(Kind::Open, 6); }, 40,
          errorLine("-040", "Unable to open Temp Player Data File"), unchanged},
-        {"the new player file won't open", [] { faults().failNth(Kind::Open, 4); }, 20,
+        {"the new player file won't open", [] { faults().failNth(Kind::Open, 7); }, 20,
          errorLine("0020", "Unable to open Player Data File for Writing"), unchanged},
         // The first write is the journal's first line.
         {"a record write falls short", [] { faults().failNth(Kind::ShortWrite, 3); }, 100,
          errorLine("0100", "File Write Error"), unchanged},
+        // It could neither move nor be set aside: found before anything changes.
+        {"a read-only mail file that would have to move",
+         [] {
+             putFile("MAIL2.DAT", "two");
+             makeReadOnly("MAIL2.DAT");
+         },
+         13, errorLine("-130", "Error Reading or Writing Mail File(s)"),
+         {{"PLAYER.DAT", kOriginal}, {"MARRAGE.DAT", "4"}, {"MAIL2.DAT", "two"}}},
+        {"one of two case twins read-only",
+         [] {
+             putFile("MAIL2.DAT", "two");
+             putFile("mail2.dat", "twin");
+             makeReadOnly("mail2.dat");
+         },
+         13, errorLine("-130", "Error Reading or Writing Mail File(s)"),
+         {{"PLAYER.DAT", kOriginal}, {"MARRAGE.DAT", "4"}, {"MAIL2.DAT", "two"}, {"mail2.dat", "twin"}}},
+        {"a read-only mail file that would have to go",
+         [] {
+             putFile("MAIL3.DAT", "three");
+             makeReadOnly("MAIL3.DAT");
+         },
+         13, errorLine("-130", "Error Reading or Writing Mail File(s)"),
+         {{"PLAYER.DAT", kOriginal}, {"MARRAGE.DAT", "4"}, {"MAIL3.DAT", "three"}}},
     };
     for (const Case& c : cases) {
         freshCase();
@@ -207,8 +243,8 @@ TEST_F(Run, TheStatusWindowShowsEachPhaseWithTheCursorHidden) {
     putFile("PLAYER.DAT", kOriginal);
     Page during;
     Shape shapeDuring{};
-    // The third open is that of the temporary file, announced just before.
-    faults().onNth(Kind::Open, 3, [&] {
+    // The fifth open is that of the temporary file, announced just before.
+    faults().onNth(Kind::Open, 5, [&] {
         during = currentPage();
         shapeDuring = cursorShape();
     });
@@ -273,7 +309,12 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
         std::function<void()> setUp;
         std::vector<std::string> lines;  // on row 11, the later over the earlier
         Snapshot after;
+        std::string summary;  // after what all runs pack
     };
+    const std::string packed =
+        "dvpack: PLAYER.DAT: 5 records, 3 kept, 2 dropped; 0 mail files moved, 0 deleted, 0 set aside";
+    const std::string unreadable = packed + "; MARRAGE.DAT unreadable, left as it was\n";
+    const std::string tempLeft = "; MARRAGE.DAT 4 -> 2; RCTP0.$$$ left with the old player data\n";
     const std::string mailError = errorLine("-130", "Error Reading or Writing Mail File(s)");
     const std::string marriageError = errorLine("0200", "Unable to save updated marrage status");
     const std::string tempError = errorLine("0025", "Unable to remove Temp File");
@@ -286,28 +327,35 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
          },
          {mailError},
          {{"PLAYER.DAT", kPacked},
-          {"MAIL1.DAT", "<dir>"},
-          {"MAIL1.DAT/LETTER", "x"},
-          {"MAIL2.DAT", "two"},
-          {"MARRAGE.DAT", "2\r\n"}}},
+          {"DVPACK.OLD", "<dir>"},
+          {"DVPACK.OLD/<run>", "<dir>"},
+          {"DVPACK.OLD/<run>/MAIL1.DAT", "<dir>"},
+          {"DVPACK.OLD/<run>/MAIL1.DAT/LETTER", "x"},
+          {"MAIL1.DAT", "two"},
+          {"MARRAGE.DAT", "2\r\n"}},
+         "dvpack: PLAYER.DAT: 5 records, 3 kept, 2 dropped; 1 mail file moved, 0 deleted, 1 set aside; MARRAGE.DAT 4 -> 2\n"},
+        // The journal stays, so the next run saves it.
         {"a read-only marriage file", [] { makeReadOnly("MARRAGE.DAT"); }, {marriageError},
-         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}}},
+         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}, {"DVPACK.JNL", "committed"}}, packed + "; MARRAGE.DAT 4 -> 2 not saved, left as it was\n"},
         {"a marriage file in two spellings", [] { putFile("marrage.dat", "0"); }, {marriageError},
-         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}, {"marrage.dat", "0"}}},
-        {"a marriage file that can't be read", [] { faults().failNth(Kind::Read, 1); }, {marriageError},
-         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}}},
+         {{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "4"}, {"marrage.dat", "0"}}, unreadable},
         // Without mail files the temporary file's is the first deletion; with
-        // MAIL2.DAT read-only, its move deletes twice before.
+        // mail set aside, the run's two folders are tried before it.
         {"the temporary file stays", [] { faults().failNth(Kind::Delete, 1); }, {tempError},
-         {{"PLAYER.DAT", kPacked}, {"RCTP0.$$$", kOriginal}, {"MARRAGE.DAT", "2\r\n"}}},
+         {{"PLAYER.DAT", kPacked}, {"RCTP0.$$$", kOriginal}, {"MARRAGE.DAT", "2\r\n"}}, packed + tempLeft},
         {"two reports",
          [] {
-             putFile("MAIL2.DAT", "two");
-             makeReadOnly("MAIL2.DAT");
+             makeDir("MAIL2.DAT");
              faults().failNth(Kind::Delete, 3);
          },
          {mailError, tempError},
-         {{"PLAYER.DAT", kPacked}, {"RCTP0.$$$", kOriginal}, {"MAIL2.DAT", "two"}, {"MARRAGE.DAT", "2\r\n"}}},
+         {{"PLAYER.DAT", kPacked},
+          {"RCTP0.$$$", kOriginal},
+          {"DVPACK.OLD", "<dir>"},
+          {"DVPACK.OLD/<run>", "<dir>"},
+          {"DVPACK.OLD/<run>/MAIL2.DAT", "<dir>"},
+          {"MARRAGE.DAT", "2\r\n"}},
+         "dvpack: PLAYER.DAT: 5 records, 3 kept, 2 dropped; 0 mail files moved, 0 deleted, 1 set aside" + tempLeft},
     };
     for (const Case& c : cases) {
         freshCase();
@@ -316,7 +364,12 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
         const Page screen = currentPage();
         c.setUp();
         EXPECT_EQ(run(), 1) << c.what;
-        EXPECT_EQ(snapshot(), c.after) << c.what;
+        Snapshot after = withRunFolder(snapshot());
+        if (after.count("DVPACK.JNL") != 0 && after["DVPACK.JNL"].find("\ncommit ") != std::string::npos) {
+            after["DVPACK.JNL"] = "committed";
+        }
+        EXPECT_EQ(after, c.after) << c.what;
+        EXPECT_EQ(summaryWritten(), c.summary) << c.what;
         // The later line over the earlier: what lies beyond its end stays.
         std::string row11 = c.lines.front();
         for (const std::string& line : c.lines) row11.replace(0, line.size(), line);
@@ -332,9 +385,10 @@ TEST_F(Run, AMarriageFileWithoutANumberIsLeftAsItWas) {
     putFile("PLAYER.DAT", kOriginal);
     putFile("MARRAGE.DAT", "nobody\r\n");
     EXPECT_EQ(packingRun(), 1);
-    // The size test, the journal, the temporary file, the new player file,
-    // the marriage file read: never written.
-    EXPECT_EQ(faults().calls(Kind::Open), 5u);
+    // The size test, the checksum, the mail check, the journal, the temporary
+    // file, the new player file, the marriage file read, the packed file's
+    // checksum: never written.
+    EXPECT_EQ(faults().calls(Kind::Open), 8u);
     EXPECT_EQ(snapshot(), (Snapshot{{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "nobody\r\n"}}));
     EXPECT_EQ(currentPage(), before);
 }

@@ -31,7 +31,11 @@ using packertest::CaseByCase;
 
 const std::string kOriginal = records("LDLDL");
 const std::string kPacked = liveRecord(0) + liveRecord(2) + liveRecord(4);
-const Snapshot kBefore = {{"PLAYER.DAT", kOriginal}, {"MAIL2.DAT", "two\r\n"}, {"MAIL4.DAT", "four\r\n"}, {"MARRAGE.DAT", "4"}};
+// The dropped slots' mail, with bytes a text copy would change, must come
+// back exactly after an undo.
+const Snapshot kBefore = {{"PLAYER.DAT", kOriginal},   {"MAIL1.DAT", "dropped\nlone\rfeeds\x1A"},
+                          {"MAIL2.DAT", "two\r\n"},   {"MAIL3.DAT", "dropped too\n"},
+                          {"MAIL4.DAT", "four\r\n"},  {"MARRAGE.DAT", "4"}};
 const Snapshot kAfter = {{"PLAYER.DAT", kPacked}, {"MAIL1.DAT", "two\r\n"}, {"MAIL2.DAT", "four\r\n"}, {"MARRAGE.DAT", "2\r\n"}};
 
 // What the child tells when the run did not end as it should have.
@@ -96,13 +100,14 @@ int runWithSigtermAndNoPutBack() {
     });
 }
 
-// A run cut off dead, as by a power loss, before the old MAIL4.DAT is
-// deleted: its journal is left for the next run to undo.
+// A run cut off dead, as by a power loss, before the old MAIL4.DAT is held
+// (the fifth rename, after the player file's and three holds): its journal
+// is left for the next run to undo.
 void cutOffRun() {
     const pid_t child = ::fork();
     if (child == 0) {
         faults().reset();
-        faults().onNth(Kind::Delete, 2, [] { ::_exit(0); });
+        faults().onNth(Kind::Rename, 5, [] { ::_exit(0); });
         (void)packDataDirectory();
         ::_exit(1);
     }

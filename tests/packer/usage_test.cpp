@@ -1,5 +1,6 @@
-// -h, --help and --version answer instead of packing, any other argument
-// beginning with "-" is refused, and every other argument is ignored.
+// -h, --help and --version answer instead of packing, --quiet packs
+// without the summary, any other argument beginning with "-" is refused,
+// and every other argument is ignored.
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ Request requestFor(std::vector<const char*> arguments) {
 }
 
 TEST(Usage, TheFirstOptionDecides) {
-    enum class Answer { Pack, Help, Version, Refused };
+    enum class Answer { Pack, QuietPack, Help, Version, Refused };
     struct Case {
         std::vector<const char*> arguments;
         Answer answer;
@@ -49,6 +50,15 @@ TEST(Usage, TheFirstOptionDecides) {
         {{"-v"}, Answer::Refused, "-v"},
         {{"-"}, Answer::Refused, "-"},
         {{"--"}, Answer::Refused, "--"},
+        {{"--quiet"}, Answer::QuietPack, ""},
+        {{"PLAYER.DAT", "--quiet", "/?"}, Answer::QuietPack, ""},
+        {{"--quiet", "--quiet"}, Answer::QuietPack, ""},
+        {{"--quiet", "--help"}, Answer::Help, ""},
+        {{"--quiet", "--chek"}, Answer::Refused, "--chek"},
+        {{"--chek", "--quiet"}, Answer::Refused, "--chek"},
+        {{"-q"}, Answer::Refused, "-q"},
+        {{"--QUIET"}, Answer::Refused, "--QUIET"},
+        {{"--quiet=yes"}, Answer::Refused, "--quiet=yes"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -56,7 +66,9 @@ TEST(Usage, TheFirstOptionDecides) {
         const Request request = requestFor(c.arguments);
         switch (c.answer) {
         case Answer::Pack:
+        case Answer::QuietPack:
             EXPECT_EQ(request.kind, Request::Kind::Pack) << shown;
+            EXPECT_EQ(request.quiet, c.answer == Answer::QuietPack) << shown;
             break;
         case Answer::Help:
             EXPECT_EQ(request.kind, Request::Kind::Answer) << shown;
@@ -117,7 +129,7 @@ TEST(Usage, TheHelpListsEveryRowOfTheFailureTable) {
 TEST(Usage, TheHelpTellsTheFilesAndSettings) {
     const std::string help = helpText();
     for (const char* word : {"PLAYER.DAT", "MAILn.DAT", "MARRAGE.DAT", "current directory", "--version", "TMP",
-                             "DVPACK_CLOCK", "DVPACK_DISPLAY", "dvpack(1)"}) {
+                             "DVPACK_CLOCK", "DVPACK_DISPLAY", "dvpack(1)", "--quiet", "summary"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(help.find('@'), std::string::npos) << "no markup code left";

@@ -5,16 +5,59 @@ import re
 
 from fixtures import RECORD, text_copy
 from state import difference, find_ci, regular_bytes, temporary_files
+from strace_log import by_pattern
 
 # Error lines that stop the run, with their exit codes, and those it goes on after.
-STOPS = {"0010": 10, "0005": 5, "-050": 50, "-010": 11, "-020": 20, "-040": 40, "0020": 20, "0100": 100, "-300": 30}
+STOPS = {"0010": 10, "0005": 5, "-050": 50, "-010": 11, "-020": 20, "-040": 40, "0020": 20, "0100": 100, "-300": 30,
+         "-130": 13}
 GOES_ON = {"-130", "0200", "0025"}
 UNCHANGED = {"0010", "0005", "-050", "-010", "-020", "-300"}
 PLAYERS_ELSEWHERE = "Player data is in"
+INCOMPLETE = "the roll-back is incomplete:"
+# What a run says when the journal outlives it: a completed run's that can't be deleted, or
+# one kept for the next run after a directory sync failed.
+JOURNAL_STAYS = re.compile(r"^dvpack: .*DVPACK\.JNL (is kept|may stay)", re.MULTILINE)
+RUN_FOLDERS = re.compile(r"data/DVPACK\.OLD(/<run( \d+)?>(/HELD)?)?")
+HELD = re.compile(r"data/DVPACK\.OLD/<run( \d+)?>/HELD/MAIL(\d+)\.DAT")
+SET_ASIDE = re.compile(r"data/DVPACK\.OLD/<run( \d+)?>/MAIL(\d+)\.DAT")
+TOLD_SET_ASIDE = r"DVPACK\.OLD/\d{8}-\d{6}(-\d+)?/MAIL%d\.DAT"
 
 
 def error_lines(outcome):
     return re.findall(r"ERROR #(-?\d{3,4}):", outcome.out)
+
+
+def diagnostics(outcome):
+    return [l for l in outcome.err.splitlines() if l.startswith("dvpack: ") and "warning:" not in l]
+
+
+def without_held(exp, snap, outcome):
+    """The snapshot less what a run may leave in "DVPACK.OLD" once a removal after its commit
+    failed: each held file that standard error names, byte for byte the file of its old name,
+    and the folders that hold only such files or are named there themselves."""
+    told = {re.sub(r"<run \d+>", "<run>", by_pattern(p)) for p in re.findall(r"DVPACK\.OLD[^\s:]*", outcome.err)}
+
+    def named(name):
+        return re.sub(r"<run \d+>", "<run>", name[len("data/"):]) in told
+
+    files = {k for k, v in snap.items() if v != "<dir>" and k.startswith("data/DVPACK.OLD/")}
+    left = {k for k in files if HELD.fullmatch(k) and named(k)
+            and snap[k] == exp.initial.get("data/MAIL%s.DAT" % HELD.fullmatch(k).group(2))}
+
+    # Deepest first: a folder holding a folder left behind was left behind too.
+    folders = [k for k, v in snap.items() if v == "<dir>" and RUN_FOLDERS.fullmatch(k)]
+    for name in sorted(folders, key=len, reverse=True):
+        inside = {k for k in snap if k.startswith(name + "/")}
+        if (named(name) or inside & left) and inside & files <= left:
+            left.add(name)
+    return {k: v for k, v in snap.items() if k not in left}
+
+
+def without_journal_told(snap, outcome):
+    """The snapshot less a journal the run said stays."""
+    if not JOURNAL_STAYS.search(outcome.err):
+        return snap
+    return {k: v for k, v in snap.items() if k != "data/DVPACK.JNL"}
 
 
 class Expectations:
@@ -58,7 +101,8 @@ def mail_present(exp, snap, numbering):
         numbers = {"old": [old], "new": [f.new_slot(old)], "either": [old, f.new_slot(old)]}[numbering]
         wanted = (f.mail[old], text_copy(f.mail[old]))
         names = [k for n in numbers for k in find_ci(snap, "data/MAIL%d.DAT" % n)]
-        names += [k for k in snap if k.startswith("data/DVPACK.OLD/")]
+        # Held or set aside, the mail keeps its old number.
+        names += [k for k in snap if (HELD.fullmatch(k) or SET_ASIDE.fullmatch(k)) and k.endswith("/MAIL%d.DAT" % old)]
         if not any(regular_bytes(snap, k) in wanted for k in names):
             problems.append(("I2", "the mail of old slot %d is not under MAIL%s.DAT (%s numbering)"
                              % (old, "/".join(map(str, numbers)), numbering)))
@@ -87,17 +131,18 @@ def honesty(exp, before, snap, outcome):
             problems.append("exit code 1 but PLAYER.DAT is not the packed file")
         if not set(lines) <= GOES_ON:
             problems.append("exit code 1 after error line %s" % lines)
-        if not lines and snap != exp.reference:
+        left = without_journal_told(without_held(exp, snap, outcome), outcome)
+        if not lines and left != exp.reference:
             problems.append("exit code 1 and no error line, but not what a whole run leaves: "
-                            + difference(exp.reference, snap))
+                            + difference(exp.reference, left))
     elif code in STOPS.values():
         if not lines or STOPS.get(lines[-1]) != code:
             problems.append("exit code %d with error lines %s" % (code, lines))
     else:
         problems.append("exit code %d" % code)
-    diagnostics = [l for l in outcome.err.splitlines() if l.startswith("dvpack: ") and "warning:" not in l]
-    if len(diagnostics) < len(lines):
-        problems.append("%d error lines but %d diagnostics" % (len(lines), len(diagnostics)))
+    told = diagnostics(outcome)
+    if len(told) < len(lines):
+        problems.append("%d error lines but %d diagnostics" % (len(lines), len(told)))
     if lines:
         problems += table_row(exp, before, snap, outcome, lines[-1])
     return [("I4", p) for p in problems]
@@ -106,14 +151,18 @@ def honesty(exp, before, snap, outcome):
 def table_row(exp, before, snap, outcome, line):
     """What README's table promises on disk after a run's last error line."""
     elsewhere = PLAYERS_ELSEWHERE in outcome.out or PLAYERS_ELSEWHERE in outcome.err
-    if line in UNCHANGED or (line in ("-040", "0020") and not elsewhere):
+    if line in UNCHANGED or (line == "-130" and outcome.exit_code == 13):
         return [] if snap == before else ["changed after %s: %s" % (line, difference(before, snap))]
+    if line in ("-040", "0020") and not elsewhere:
+        left = without_journal_told(snap, outcome)
+        return [] if left == before else ["changed after %s: %s" % (line, difference(before, left))]
+    if line == "0100" and INCOMPLETE in outcome.err:
+        # The journal stays for the next run, which puts everything back.
+        problems = [] if "data/DVPACK.JNL" in snap else ["an incomplete roll-back but no DVPACK.JNL"]
+        return problems + [d for _, d in mail_present(exp, snap, "either")]
     if line == "0100" and not elsewhere:
-        problems = [] if exp.numbering(snap) == "old" else ["0100 but PLAYER.DAT is not the original"]
-        problems += [d for _, d in mail_present(exp, snap, "old")]
-        if snap.get("data/MARRAGE.DAT") != before.get("data/MARRAGE.DAT"):
-            problems.append("0100 but MARRAGE.DAT changed")
-        return problems
+        left = without_journal_told(snap, outcome)
+        return [] if left == before else ["not rolled back byte for byte after 0100: " + difference(before, left)]
     if line in GOES_ON:
         problems = [] if exp.numbering(snap) == "new" else ["%s but PLAYER.DAT is not the packed file" % line]
         if line == "0200" and snap.get("data/MARRAGE.DAT") != before.get("data/MARRAGE.DAT"):
@@ -127,7 +176,7 @@ def table_row(exp, before, snap, outcome, line):
 
 def no_misdelivery(exp, snap, outcome):
     """I6: no MAILn.DAT holds a live player's mail unless that player is in slot n."""
-    if "incomplete" in outcome.err.lower():
+    if INCOMPLETE in outcome.err:
         return []
     player = regular_bytes(snap, "data/PLAYER.DAT") or b""
     problems = []
@@ -149,7 +198,10 @@ def recovered(exp, first, first_snap, second_snap):
     if "-300" in lines and second_snap == first_snap:
         return []
     expected = dict(exp.reference)
-    got = dict(second_snap)
+    got = without_held(exp, second_snap, first)
+    if first.exit_code == 1:
+        # Named on standard error: the screen's -130 line may be overwritten by a later one.
+        got = without_set_aside(exp, got, expected, first)
     if "0025" in lines:
         original = exp.fixture.original()
         got = {k: v for k, v in got.items() if not (k in temporary_files(got) and regular_bytes(got, k) == original)}
@@ -158,6 +210,29 @@ def recovered(exp, first, first_snap, second_snap):
     if got == expected:
         return []
     return [("I5", "the next run leaves " + difference(expected, got))]
+
+
+def without_set_aside(exp, got, expected, first):
+    """What the next run leaves less the mail the first run set aside and named, which
+    README's table says stays there: each is missing from its new number."""
+    got = dict(got)
+    count = len(got)
+    for name in [k for k in got if SET_ASIDE.fullmatch(k)]:
+        old = int(SET_ASIDE.fullmatch(name).group(2))
+        if exp.fixture.owner_of_mail(regular_bytes(got, name) or b"\0") != old \
+                or not re.search(TOLD_SET_ASIDE % old, first.err):
+            continue
+        del got[name]
+        if old in exp.fixture.live_slots():
+            expected.pop("data/MAIL%d.DAT" % exp.fixture.new_slot(old), None)
+    return without_folders(got) if len(got) < count else got
+
+
+def without_folders(snap):
+    """The snapshot less run folders with nothing left in them but folders."""
+    files = [k for k, v in snap.items() if v != "<dir>"]
+    return {k: v for k, v in snap.items()
+            if not (RUN_FOLDERS.fullmatch(k) and not any(f.startswith(k + "/") for f in files))}
 
 
 def settled(second_snap, third_snap):

@@ -29,14 +29,14 @@ class Recording:
 
 def discovered_names(calls, case):
     """Every path a run named inside the case's directories, relative to the data directory,
-    and as the program spelled it."""
+    and as the program spelled it; a run folder's name by its pattern."""
     names = set()
     for call in calls:
         for text, path in zip(call.strings, strace_log.paths(call, case.data)):
             if path.startswith(case.root + os.sep):
-                names.add(os.path.relpath(path, case.data))
+                names.add(strace_log.by_pattern(os.path.relpath(path, case.data)))
                 if not text.startswith(b"/"):
-                    names.add(text.decode("latin-1"))
+                    names.add(strace_log.by_pattern(text.decode("latin-1")))
     return sorted(names)
 
 

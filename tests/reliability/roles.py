@@ -8,8 +8,6 @@ from dataclasses import dataclass
 import strace_log
 from strace_log import MUTATING
 
-_CLOCK = re.compile(r"\d{8}-\d{6}(-\d+)?")
-
 
 @dataclass
 class Point:
@@ -38,6 +36,10 @@ class _Namer:
             return place
         name = os.path.basename(path).upper()
         mail = re.fullmatch(r"MAIL(\d+)\.DAT", name)
+        kept = strace_log.by_pattern(os.path.relpath(path, self.case.data))
+        if mail and kept.upper().startswith("DVPACK.OLD/"):
+            # A held or set-aside file keeps the number of the slot whose mail it was.
+            return "%s, %s" % (kept, self.old_mail(int(mail.group(1))))
         if mail:
             return self.mail(name, int(mail.group(1)))
         if re.fullmatch(r"RCTP\d+\.\$\$\$", name):
@@ -48,23 +50,26 @@ class _Namer:
             return "the new PLAYER.DAT"
         if name in ("PLAYER.DAT", "MARRAGE.DAT", "MARRAGE.NEW"):
             return name
-        return _CLOCK.sub("<run>", os.path.relpath(path, self.case.data))
+        return kept
 
     def mail(self, name, slot):
+        if name in self.created and slot < len(self.fixture.live_slots()):
+            return "%s, the moved mail of old slot %d" % (name, self.fixture.live_slots()[slot])
+        return "%s, %s" % (name, self.old_mail(slot))
+
+    def old_mail(self, slot):
         f = self.fixture
-        if name in self.created and slot < len(f.live_slots()):
-            return "%s, the moved mail of old slot %d" % (name, f.live_slots()[slot])
         if slot in f.deleted_slots():
-            return "%s, a deleted slot's mail" % name
+            return "a deleted slot's mail"
         if slot in f.live_slots() and f.new_slot(slot) != slot:
-            return "%s, a moving player's old mail" % name
-        return "%s, a kept player's mail" % name
+            return "a moving player's old mail"
+        return "a kept player's mail"
 
     def journal_words(self, data):
         words = data.decode("latin-1").split()
         if not words:
             return "empty"
-        return "begin" if words[0] == "begin" else " ".join(words[:-1][:3])
+        return "begin" if words[0] == "begin" else strace_log.by_pattern(" ".join(words[:-1][:3]))
 
     def describe(self, call):
         n = call.name

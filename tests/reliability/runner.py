@@ -6,9 +6,12 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import time
 from dataclasses import dataclass
 
 from strace_log import TRACED
+
+RUN = "<run>"
 
 # A run on the virtual clock takes milliseconds; one still going after this hangs.
 HANG_SECONDS = 5
@@ -42,6 +45,7 @@ class Case(Places):
         # place: where the temporary player file goes: "dir", "pltmp" or "tmp".
         super().__init__(tempfile.mkdtemp(prefix="sweep."))
         self.place = place
+        self.started = time.time()
         os.mkdir(self.data)
         os.mkdir(self.tmp)
         if place == "pltmp":
@@ -50,7 +54,8 @@ class Case(Places):
             fixture.populate(self.data)
 
     def env(self):
-        settings = {"PATH": "/usr/bin:/bin", "DVPACK_CLOCK": "virtual", "DVPACK_DISPLAY": "headless"}
+        # UTC, so the harness knows the names the run's folders take from the clock.
+        settings = {"PATH": "/usr/bin:/bin", "DVPACK_CLOCK": "virtual", "DVPACK_DISPLAY": "headless", "TZ": "UTC0"}
         if self.place == "tmp":
             settings["TMP"] = self.tmp
         return settings
@@ -58,17 +63,28 @@ class Case(Places):
     def watched_paths(self, extra=()):
         """The -P filter: the case's directories and every name the run may use in them,
         as the program spells them (relative) and as descriptors show them (absolute)."""
-        names = ["PLAYER.DAT", "MARRAGE.DAT", "MARRAGE.NEW", "DVPACK.JNL", "DVPACK.OLD"]
+        names = ["PLAYER.DAT", "MARRAGE.DAT", "MARRAGE.NEW", "DVPACK.JNL", "DVPACK.OLD", "HELD"]
         names += ["MAIL%d.DAT" % n for n in range(40)]
         temps = ["RCTP%d.$$$" % n for n in range(4)]
         names += temps + ["PLTMP/" + t for t in temps] + ["PLTMP\\" + t for t in temps]
-        names += list(extra)
+        # The run folders by their pattern, named for every second a run of the case can start in.
+        folders = {RUN, "DVPACK.OLD/" + RUN, "DVPACK.OLD/%s/HELD" % RUN}
+        stamps = self.run_stamps()
+        names += [n for n in extra if RUN not in n]
+        names += [n.replace(RUN, s) for n in folders | set(extra) if RUN in n for s in stamps]
         paths = {".", self.data, os.path.join(self.data, "PLTMP"), self.tmp}
         for name in names:
             paths.add(name)
             paths.add(os.path.join(self.data, name.replace("\\", "/")))
         paths.update(os.path.join(self.tmp, t) for t in temps)
         return sorted(paths)
+
+    def run_stamps(self):
+        """Every name a run folder of this case can have had or will have by a run started now:
+        the filter must name the folders of earlier runs too, which a recovering run opens."""
+        seconds = range(int(self.started) - 1, int(time.time()) + 3)
+        stamps = [time.strftime("%Y%m%d-%H%M%S", time.gmtime(s)) for s in seconds]
+        return [s + suffix for s in stamps for suffix in ("", "-2", "-3")]
 
     def remove(self):
         for top, dirs, _ in os.walk(self.root):

@@ -2,14 +2,19 @@
 """The sweeps' own checks on made-up logs and directories: each must catch the fault it
 exists for, or a sweep with no failure proves nothing."""
 
+import os
+import tempfile
+import time
 import unittest
 
 import invariants as inv
 import ordering
+import roles
 import runner
 import strace_log
-from fixtures import DOZEN
+from fixtures import DOZEN, text_copy
 from recording import Recording
+from state import snapshot
 
 ROOT = "/w"
 DATA = ROOT + "/data"
@@ -73,6 +78,94 @@ class Invariants(unittest.TestCase):
     def test_exit_code_one_over_a_player_file_that_is_not_packed_is_dishonest(self):
         broken = inv.honesty(self.exp, self.initial, self.initial, runner.Outcome(1, "", ""))
         self.assertIn("I4", [i for i, _ in broken])
+
+    def test_exit_code_13_must_leave_everything_as_it_was(self):
+        refused = runner.Outcome(13, "ERROR #-130: Error", "dvpack: MAIL1.DAT is read-only")
+        self.assertEqual(inv.honesty(self.exp, self.initial, self.initial, refused), [])
+        changed = dict(self.initial, **{"data/DVPACK.OLD": "<dir>"})
+        self.assertEqual([i for i, _ in inv.honesty(self.exp, self.initial, changed, refused)], ["I4"])
+
+    def test_a_journal_left_after_0020_passes_only_when_the_run_says_it_stays(self):
+        snap = dict(self.initial, **{"data/DVPACK.JNL": b"begin v2"})
+        said = "dvpack: open PLAYER.DAT: Input/output error\ndvpack: the roll-back is incomplete: " \
+               "PLAYER.DAT holds the original player data; DVPACK.JNL is kept, and the next run finishes it"
+        for err, broken in ((said, []), ("dvpack: open PLAYER.DAT: Input/output error", ["I4"])):
+            outcome = runner.Outcome(20, "ERROR #0020: Unable", err)
+            self.assertEqual([i for i, _ in inv.honesty(self.exp, self.initial, snap, outcome)], broken)
+
+    def test_a_roll_back_puts_back_every_byte_unless_it_says_it_is_incomplete(self):
+        undone = runner.Outcome(100, "ERROR #0100: File Write Error", "dvpack: write PLAYER.DAT: Input/output error")
+        self.assertEqual(inv.honesty(self.exp, self.initial, self.initial, undone), [])
+        left = dict(self.initial, **{"data/DVPACK.OLD": "<dir>"})
+        self.assertEqual([i for i, _ in inv.honesty(self.exp, self.initial, left, undone)], ["I4"])
+        incomplete = runner.Outcome(100, undone.out, undone.err + "\ndvpack: the roll-back is incomplete: ...")
+        left["data/DVPACK.JNL"] = b"begin v2"
+        self.assertEqual(inv.honesty(self.exp, self.initial, left, incomplete), [])
+
+
+class LeftInTheSetAsideFolder(unittest.TestCase):
+    """After the commit, what stays in DVPACK.OLD passes only when standard error names it."""
+
+    def setUp(self):
+        self.initial = {"data/PLAYER.DAT": DOZEN.original(), "data/MARRAGE.DAT": DOZEN.marriage}
+        self.initial.update({"data/MAIL%d.DAT" % s: m for s, m in DOZEN.mail.items()})
+        self.packed = {"data/PLAYER.DAT": DOZEN.packed(), "data/MAIL0.DAT": DOZEN.mail[0],
+                       "data/MAIL1.DAT": text_copy(DOZEN.mail[2])}
+        self.exp = inv.Expectations(DOZEN, self.initial, self.packed)
+        self.folders = {"data/DVPACK.OLD": "<dir>", "data/DVPACK.OLD/<run>": "<dir>"}
+
+    def held_left(self, err):
+        snap = dict(self.packed, **self.folders, **{"data/DVPACK.OLD/<run>/HELD": "<dir>",
+                                                  "data/DVPACK.OLD/<run>/HELD/MAIL1.DAT": DOZEN.mail[1]})
+        return [i for i, _ in inv.honesty(self.exp, self.initial, snap, runner.Outcome(1, "", err))]
+
+    def test_a_held_file_named_on_standard_error_may_stay(self):
+        self.assertEqual(self.held_left("dvpack: delete DVPACK.OLD/20261222-200201/HELD/MAIL1.DAT: Input/output error"),
+                         [])
+
+    def test_a_held_file_left_unnamed_is_found(self):
+        self.assertEqual(self.held_left("dvpack: open DVPACK.OLD: Input/output error"), ["I4"])
+
+    def test_an_empty_run_folder_left_unnamed_is_found(self):
+        snap = dict(self.packed, **self.folders)
+        self.assertEqual([i for i, _ in inv.honesty(self.exp, self.initial, snap, runner.Outcome(1, "", ""))], ["I4"])
+
+    def test_set_aside_mail_stays_only_where_standard_error_said(self):
+        snap = dict(self.packed, **self.folders, **{"data/DVPACK.OLD/<run>/MAIL2.DAT": DOZEN.mail[2]})
+        del snap["data/MAIL1.DAT"]
+        said = "dvpack: MAIL2.DAT was set aside as DVPACK.OLD/20261222-200201/MAIL2.DAT: open MAIL1.DAT: No space"
+        self.assertEqual(inv.recovered(self.exp, runner.Outcome(1, "", said), {}, snap), [])
+        elsewhere = said.replace("/MAIL2.DAT:", "/MAIL3.DAT:")
+        self.assertEqual([i for i, _ in inv.recovered(self.exp, runner.Outcome(1, "", elsewhere), {}, snap)], ["I5"])
+
+
+class RunFolders(unittest.TestCase):
+    def test_two_run_folders_stay_two_entries_in_the_order_the_runs_started(self):
+        with tempfile.TemporaryDirectory() as root:
+            places = runner.Places(root)
+            for stamp in ("20261222-200201", "20261222-195959-2"):
+                os.makedirs(os.path.join(places.data, "DVPACK.OLD", stamp))
+            os.mkdir(places.tmp)
+            self.assertEqual(sorted(snapshot(places)), ["data/DVPACK.OLD", "data/DVPACK.OLD/<run 2>",
+                                                        "data/DVPACK.OLD/<run>"])
+
+    def test_the_filter_names_a_run_folder_for_every_second_the_case_has_run(self):
+        case = runner.Case(None, "dir")
+        try:
+            case.started -= 4
+            stamp = time.strftime("%Y%m%d-%H%M%S", time.gmtime(case.started))
+            watched = case.watched_paths(["DVPACK.OLD/<run>/HELD/MAIL3.DAT"])
+            self.assertIn(os.path.join(case.data, "DVPACK.OLD", stamp, "HELD"), watched)
+            self.assertIn("DVPACK.OLD/%s-2/HELD/MAIL3.DAT" % stamp, watched)
+        finally:
+            case.remove()
+
+    def test_a_held_file_is_named_by_its_folder_and_its_old_slot(self):
+        log = 'renameat(3<%s>, "MAIL1.DAT", 5<%s/DVPACK.OLD/20261222-200201/HELD>, "MAIL1.DAT") = 0\n' % (DATA, DATA)
+        calls, _ = strace_log.parse("1 " + log)
+        self.assertEqual(roles.named(calls, DOZEN, runner.Places(ROOT)),
+                         ["rename of MAIL1.DAT, a deleted slot's mail to "
+                          "DVPACK.OLD/<run>/HELD/MAIL1.DAT, a deleted slot's mail"])
 
 
 if __name__ == "__main__":

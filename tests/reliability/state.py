@@ -5,7 +5,7 @@ import os
 import re
 import stat
 
-_CLOCK = re.compile(r"\b\d{8}-\d{6}(-\d+)?\b")
+from strace_log import RUN_FOLDER
 
 
 def entry(path):
@@ -28,9 +28,16 @@ def snapshot(case):
         for here, dirs, files in os.walk(top):
             for name in dirs + files:
                 path = os.path.join(here, name)
-                rel = _CLOCK.sub("<clock>", os.path.join(top_name, os.path.relpath(path, top)))
-                entries[rel] = entry(path)
-    return entries
+                entries[os.path.join(top_name, os.path.relpath(path, top))] = entry(path)
+    return _runs_by_pattern(entries)
+
+
+def _runs_by_pattern(entries):
+    """Run folders named <run>, <run 2>, ... in the order of their names, which is the
+    order the runs started in: two folders never fold into one entry."""
+    stamps = sorted({m.group(0) for k in entries for m in RUN_FOLDER.finditer(k)})
+    names = {s: "<run>" if i == 0 else "<run %d>" % (i + 1) for i, s in enumerate(stamps)}
+    return {RUN_FOLDER.sub(lambda m: names[m.group(0)], k): v for k, v in entries.items()}
 
 
 def regular_bytes(snap, rel):

@@ -10,7 +10,14 @@ MUTATING = (
     "rename", "renameat", "renameat2", "link", "linkat", "unlink", "unlinkat", "mkdir", "mkdirat", "flock",
 )
 TRACED = MUTATING + ("read",)
-_RUN_FOLDER = re.compile(r"\b\d{8}-\d{6}(-\d+)?\b")
+# A run's folder is named by the clock it started at: YYYYMMDD-HHMMSS, then -2, -3.
+RUN_FOLDER = re.compile(r"\b\d{8}-\d{6}(-\d+)?\b")
+
+
+def by_pattern(text):
+    """A text with every run folder's name replaced by <run>, so two runs' texts compare."""
+    return RUN_FOLDER.sub("<run>", text)
+
 
 _LINE = re.compile(r"^(\d+)\s+([a-z0-9_]+)\((.*)\)\s+= (.*)$")
 _FD = re.compile(r"^(-?\d+|AT_FDCWD)<([^>]*)>")
@@ -44,7 +51,7 @@ class Call:
         if self.name not in ("write", "read", "pwrite64", "writev"):
             parts += [s.decode("latin-1").replace(root, "") for s in self.strings]
         # The run's folder is named by the clock: the same step in two runs has two names.
-        return _RUN_FOLDER.sub("<run>", " ".join(parts))
+        return by_pattern(" ".join(parts))
 
 
 def unescape(text):

@@ -9,6 +9,7 @@
 
 #include "platform/dos/faults.h"
 #include "platform/dos/index.h"
+#include "platform/dos/no_replace.h"
 #include "platform/dos/resolve.h"
 
 namespace dos {
@@ -25,21 +26,6 @@ Error renameError(Op op, std::string_view from, std::string_view to, int err) {
 int sourceProblem(const Resolved& source) {
     if (source.found == Found::Missing) return ENOENT;
     if (source.found == Found::Ambiguous) return kAmbiguous;
-    return 0;
-}
-
-// POSIX rename silently replaces an existing target; DOS's fails. Without
-// RENAME_NOREPLACE (a file system that refuses the flag says EINVAL, an old
-// kernel ENOSYS), a hard link makes the new name only if it is free.
-int moveWithoutReplacing(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    if (::unlink(from.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(to.c_str());
-        return err;
-    }
     return 0;
 }
 
@@ -61,7 +47,7 @@ Status renameFile(std::string_view from, std::string_view to) {
     const Result<Resolved> target = detail::resolve(to, Op::Rename);
     if (!target) return renameError(Op::Rename, from, to, target.error().err);
     if (target->found != Found::Missing) return renameError(Op::Rename, from, to, EEXIST);
-    if (const int err = moveWithoutReplacing(source->path(), target->path())) {
+    if (const int err = detail::moveWithoutReplacing(AT_FDCWD, source->path(), AT_FDCWD, target->path())) {
         return renameError(Op::Rename, from, to, err);
     }
     noteMove(*source, *target);

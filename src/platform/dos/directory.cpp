@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +34,16 @@ Result<int> openDirectory(std::string_view dir, Op op) {
     return fd;
 }
 
+Result<struct stat> statDirectory(std::string_view dir) {
+    const Result<int> fd = openDirectory(dir, Op::Query);
+    if (!fd) return fd.error();
+    struct stat st {};
+    const int err = ::fstat(*fd, &st) == 0 ? 0 : errno;
+    ::close(*fd);
+    if (err != 0) return errorOf(Op::Query, dir, err);
+    return st;
+}
+
 }  // namespace
 
 Status syncDirectory(std::string_view dir) {
@@ -45,6 +56,20 @@ Status syncDirectory(std::string_view dir) {
     if (::fsync(*fd) != 0) result = errorOf(Op::Sync, dir, errno);
     if (::close(*fd) != 0 && result) result = errorOf(Op::Sync, dir, errno);
     return result;
+}
+
+Result<DirectoryId> identifyDirectory(std::string_view dir) {
+    if (const Injected fault = faults().enter(Kind::Query)) return errorOf(Op::Query, dir, fault.err);
+    const Result<struct stat> st = statDirectory(dir);
+    if (!st) return st.error();
+    return DirectoryId{st->st_dev, st->st_ino};
+}
+
+Result<Ownership> directoryOwnership(std::string_view dir) {
+    if (const Injected fault = faults().enter(Kind::Own)) return errorOf(Op::Query, dir, fault.err);
+    const Result<struct stat> st = statDirectory(dir);
+    if (!st) return st.error();
+    return Ownership{st->st_uid, st->st_gid, std::nullopt};
 }
 
 DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

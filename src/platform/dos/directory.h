@@ -3,14 +3,31 @@
 // lock that keeps two runs out of one data directory. "" is the current
 // directory.
 
+#include <cstdint>
 #include <string_view>
 
+#include "platform/dos/ownership.h"
 #include "platform/dos/result.h"
 
 namespace dos {
 
 // Puts the directory's entries (files made, renamed or deleted in it) on disk.
 Status syncDirectory(std::string_view dir);
+
+// Which directory a path names, so a copy is told from the one it was copied from.
+struct DirectoryId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool operator==(const DirectoryId&) const = default;
+};
+
+// Counted and failed as a query.
+Result<DirectoryId> identifyDirectory(std::string_view dir);
+
+// The directory's owner and group, without a mode: what a file made in it
+// that replaces no other takes.
+Result<Ownership> directoryOwnership(std::string_view dir);
 
 // An exclusive lock on a directory, held while the object lives.
 class DirectoryLock {

@@ -19,6 +19,7 @@ const char* opName(Op op) {
     case Op::Query: return "query";
     case Op::Lock: return "lock";
     case Op::List: return "list";
+    case Op::Own: return "set the owner and mode of";
     }
     return "?";
 }
@@ -26,13 +27,20 @@ const char* opName(Op op) {
 std::string describe(const Error& error) {
     std::string text = opName(error.op);
     text += ' ';
-    text += error.name;
+    // A DOS path of no characters is the current directory.
+    text += error.name.empty() ? "the current directory" : error.name;
     if (!error.target.empty()) {
         text += " to ";
         text += error.target;
     }
     text += ": ";
-    text += error.ambiguous() ? "another file's name differs from it only in case" : std::strerror(error.err);
+    if (error.ambiguous()) {
+        text += "another file's name differs from it only in case";
+    } else if (error.err == kNotAFile) {
+        text += "not a regular file (a pipe, a socket or a device)";
+    } else {
+        text += std::strerror(error.err);
+    }
     return text;
 }
 

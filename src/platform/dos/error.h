@@ -7,11 +7,15 @@
 
 namespace dos {
 
-enum class Op { Open, Read, Write, Flush, Sync, Close, Seek, Rename, Replace, Delete, Query, Lock, List };
+enum class Op { Open, Read, Write, Flush, Sync, Close, Seek, Rename, Replace, Delete, Query, Lock, List, Own };
 
 // A name that matches several files differing only in case (Linux's "not
 // unique" errno, which nothing else here produces).
 inline constexpr int kAmbiguous = ENOTUNIQ;
+
+// Something that is no regular file, directory or link: a FIFO, a socket, a
+// device (an errno nothing else here produces).
+inline constexpr int kNotAFile = EMEDIUMTYPE;
 
 struct Error {
     Op op = Op::Open;

@@ -13,8 +13,9 @@ namespace dos {
 // ShortRead counts the read calls and makes one deliver half of the bytes
 // it asks for (of a byte, a line or a number: none), as if the file ended
 // there; ShortWrite counts the write calls and makes one write half of its
-// bytes, then fail. Any counts every call of the other kinds.
-enum class Kind { Open, Read, ShortRead, Write, ShortWrite, Flush, Sync, Close, Rename, Replace, Delete, Query, Lock, List, Any };
+// bytes, then fail. Own counts the reads and changes of owners and modes.
+// Any counts every call of the other kinds.
+enum class Kind { Open, Read, ShortRead, Write, ShortWrite, Flush, Sync, Close, Rename, Replace, Delete, Query, Lock, List, Own, Any };
 
 enum class Repeat { Once, FromThen };
 

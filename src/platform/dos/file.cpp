@@ -173,16 +173,23 @@ Status File::flush() {
 
 Status File::sync() {
     const Injected fault = faults().enter(Kind::Sync);
-    if (fault) return error(Op::Sync, fault.err);
-    if (!isOpen()) return error(Op::Sync, EBADF);
+    if (!isOpen()) return error(Op::Sync, fault ? fault.err : EBADF);
+    if (fault) return syncFailed(fault.err);
     if (!reading()) {
         const Status written = writeOut(Op::Sync);
         if (!written) return written;
     }
     // DOS wrote a closed file's buffers out; Linux keeps them in memory until
     // asked, and only fsync says whether they reached the disk.
-    if (::fsync(fd_) != 0) return error(Op::Sync, errno);
+    if (::fsync(fd_) != 0) return syncFailed(errno);
     return {};
+}
+
+// A failed fsync may have dropped the dirty pages: the data is lost as in a
+// failed write-out, so every later write, sync and close fails alike.
+Status File::syncFailed(int err) {
+    if (!reading()) broken_ = err;
+    return error(Op::Sync, err);
 }
 
 Status File::close() {

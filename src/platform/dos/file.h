@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/ownership.h"
 #include "platform/dos/result.h"
 
 namespace dos {
@@ -55,9 +56,19 @@ public:
     Result<std::int64_t> tell();
 
     Status flush();
-    // Flushes, then asks the system to put the file on disk.
+    // Flushes, then asks the system to put the file on disk. A failed sync
+    // breaks a written stream as a failed write-out does.
     Status sync();
     Status close();
+
+    // The open file's owner, group and permission bits.
+    Result<Ownership> ownership() const;
+    // Gives the open file the owner, group and mode, through its descriptor,
+    // so a link swapped in under its name can't take them onto another file.
+    // Where the process may not give that owner or group (an ordinary
+    // user's run), the file keeps its own and still takes the mode. Returns
+    // the owner and group the file now has.
+    Result<Ownership> takeOwnership(const Ownership& from);
 
 private:
     friend Result<File> openFile(std::string_view path, OpenMode mode);
@@ -75,6 +86,7 @@ private:
     Status putAll(std::span<const std::uint8_t> bytes);
     Status copyIn(std::span<const std::uint8_t> bytes);
     Status writeOut(Op op);
+    Status syncFailed(int err);
 
     int fd_ = -1;
     OpenMode mode_ = OpenMode::ReadBinary;
@@ -87,9 +99,11 @@ private:
 };
 
 // Opens a DOS path. An existing file is found whatever its case, and written
-// under the spelling found; a new one is made as spelt. Fails for a name
-// that is ambiguous (kAmbiguous), for a directory (EISDIR), and for writing
-// a read-only file (EACCES). A symbolic link is followed.
+// under the spelling found; a new one is made as spelt, and only if no file
+// of that name appeared meanwhile (EEXIST). Fails for a name that is
+// ambiguous (kAmbiguous), for a directory (EISDIR), a symbolic link (ELOOP),
+// anything else that is no regular file (kNotAFile), and for writing a
+// read-only file (EACCES). Never waits, not even for a FIFO.
 Result<File> openFile(std::string_view path, OpenMode mode);
 
 }  // namespace dos

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/dos/path.h"
+
 namespace dos {
 
 namespace {
@@ -24,6 +26,8 @@ bool isLowerCaseStyle(std::string_view name) {
 }
 
 }  // namespace
+
+bool sameName(std::string_view a, std::string_view b) { return detail::foldCase(a) == detail::foldCase(b); }
 
 std::string inCaseStyleOf(std::string_view name, std::string_view reference) {
     std::string styled(name);

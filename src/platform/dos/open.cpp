@@ -15,15 +15,42 @@ namespace {
 
 using detail::errorOf;
 
-int flagsFor(OpenMode mode) {
+// Only regular files are opened, and no open may wait: O_NONBLOCK lets a
+// FIFO's open return at once (regular files ignore it), O_NOFOLLOW refuses
+// a link, O_NOCTTY keeps a terminal from becoming ours.
+constexpr int kCommonFlags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY;
+
+int accessFlags(OpenMode mode) {
     switch (mode) {
     case OpenMode::ReadBinary:
     case OpenMode::ReadText: return O_RDONLY;
     case OpenMode::WriteBinary:
-    case OpenMode::WriteText: return O_WRONLY | O_CREAT | O_TRUNC;
-    case OpenMode::AppendBinary: return O_WRONLY | O_CREAT | O_APPEND;
+    case OpenMode::WriteText: return O_WRONLY | O_TRUNC;
+    case OpenMode::AppendBinary: return O_WRONLY | O_APPEND;
     }
     return O_RDONLY;
+}
+
+// A name that was missing is made afresh, never opened if it appeared since
+// the lookup, so another's file is never emptied.
+int flagsFor(OpenMode mode, Found found) {
+    const int flags = accessFlags(mode) | kCommonFlags;
+    return found == Found::Missing ? flags | O_CREAT | O_EXCL : flags;
+}
+
+int typeProblem(mode_t mode) {
+    if (S_ISDIR(mode)) return EISDIR;
+    if (S_ISLNK(mode)) return ELOOP;
+    if (!S_ISREG(mode)) return kNotAFile;
+    return 0;
+}
+
+// The type of what was opened, not only of what the lookup saw, so nothing
+// put in its place meanwhile passes.
+int openedTypeProblem(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    return typeProblem(st.st_mode);
 }
 
 }  // namespace
@@ -33,24 +60,19 @@ Result<File> openFile(std::string_view path, OpenMode mode) {
     const Result<detail::Resolved> found = detail::resolve(path, Op::Open);
     if (!found) return found.error();
     if (found->found == Found::Ambiguous) return errorOf(Op::Open, path, kAmbiguous);
-    const int flags = flagsFor(mode);
-    const bool writing = (flags & O_WRONLY) != 0;
+    const bool writing = mode != OpenMode::ReadBinary && mode != OpenMode::ReadText;
     if (found->found == Found::Missing && !writing) return errorOf(Op::Open, path, ENOENT);
-    if (found->found == Found::Exists && writing) {
-        if (S_ISDIR(found->st.st_mode)) return errorOf(Op::Open, path, EISDIR);
+    if (found->found == Found::Exists) {
+        // Told apart before the open, which for a FIFO would fail another way.
+        if (const int err = typeProblem(found->st.st_mode)) return errorOf(Op::Open, path, err);
         // Root may write any file whatever its bits; DOS refuses a read-only one.
-        if (detail::isReadOnly(*found)) return errorOf(Op::Open, path, EACCES);
+        if (writing && detail::isReadOnly(*found)) return errorOf(Op::Open, path, EACCES);
     }
-    const int fd = ::open(found->path().c_str(), flags | O_CLOEXEC, 0666);
+    const int fd = ::open(found->path().c_str(), flagsFor(mode, found->found), 0666);
     if (fd < 0) return errorOf(Op::Open, path, errno);
-    if (!writing) {
-        // Linux opens a directory for reading; DOS refuses to open one as a file.
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-            ::close(fd);
-            return errorOf(Op::Open, path, err);
-        }
+    if (const int err = openedTypeProblem(fd)) {
+        ::close(fd);
+        return errorOf(Op::Open, path, err);
     }
     if (found->found == Found::Missing) detail::directoryIndex().added(found->dir, found->name);
     return File(fd, mode, std::string(path));

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/ownership.h"
 #include "platform/dos/result.h"
 
 namespace dos {
@@ -26,7 +27,9 @@ struct Entry {
     std::uint64_t size = 0;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::int64_t modified = 0;  // nanoseconds since the epoch
     bool readOnly = false;  // the run may not write it, as the DOS read-only attribute
+    Ownership ownership;    // of the entry itself, a link's own for a symbolic link
 
     bool exists() const { return found != Found::Missing; }
 };
@@ -35,5 +38,9 @@ struct Entry {
 // its directory does (Missing); or an Error: a missing or non-directory path
 // component, a drive letter, no permission.
 Result<Entry> query(std::string_view path);
+
+// The same for a name of the current directory exactly as spelt, so each of
+// two case twins can be asked about.
+Result<Entry> queryAsSpelt(std::string_view name);
 
 }  // namespace dos

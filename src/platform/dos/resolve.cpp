@@ -120,7 +120,9 @@ Entry entryOf(const Resolved& entry) {
     result.size = static_cast<std::uint64_t>(entry.st.st_size);
     result.device = entry.st.st_dev;
     result.inode = entry.st.st_ino;
+    result.modified = std::int64_t{entry.st.st_mtim.tv_sec} * 1'000'000'000 + entry.st.st_mtim.tv_nsec;
     result.readOnly = isReadOnly(entry);
+    result.ownership = ownershipOf(entry.st);
     return result;
 }
 

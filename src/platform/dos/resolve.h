@@ -35,6 +35,9 @@ bool isReadOnly(const Resolved& entry);
 
 Entry entryOf(const Resolved& entry);
 
+// The owner, group and rwx bits that a stat tells.
+Ownership ownershipOf(const struct stat& st);
+
 Error errorOf(Op op, std::string_view name, int err);
 
 }  // namespace dos::detail

@@ -2,6 +2,7 @@
 // Results as values: a file service gives back what it made, or the Error.
 
 #include <cassert>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -20,12 +21,14 @@ public:
     bool ok() const { return v_.index() == 0; }
     explicit operator bool() const { return ok(); }
 
+    // The value of a failed service is a fault of the caller's; release
+    // builds drop asserts, so it ends the program rather than reading garbage.
     T& value() {
-        assert(ok());
+        if (!ok()) std::abort();
         return *std::get_if<0>(&v_);
     }
     const T& value() const {
-        assert(ok());
+        if (!ok()) std::abort();
         return *std::get_if<0>(&v_);
     }
     T& operator*() { return value(); }

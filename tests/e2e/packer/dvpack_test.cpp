@@ -71,7 +71,11 @@ void runCase(const Case& c, const char* base = "/tmp") {
         EXPECT_EQ(e2e::attrAt(dump, 1, c.errorRow), 0x0C) << c.what;
         EXPECT_EQ(e2e::attrAt(dump, 3, c.errorRow), 0x04) << c.what;
     }
-    EXPECT_EQ(snapshot(), c.after(before)) << c.what;
+    Snapshot after = withRunFolder(snapshot());
+    if (after.count("DVPACK.JNL") != 0 && after["DVPACK.JNL"].find("\ncommit v2 ") != std::string::npos) {
+        after["DVPACK.JNL"] = "committed";
+    }
+    EXPECT_EQ(after, c.after(before)) << c.what;
     EXPECT_EQ(snapshot(other.path()), Snapshot{}) << c.what;
     ASSERT_EQ(::chdir("/"), 0);
 }
@@ -123,8 +127,22 @@ TEST(Dvpack, EachFailureItsLineExitCodeAndFiles) {
          {}, 1, 11, errorLine("-130", "Error Reading or Writing Mail File(s)"), "Done", kAtStart,
          [](Snapshot before) {
              before["PLAYER.DAT"] = kPacked;
+             before["MAIL1.DAT"] = "moving";
+             before.erase("MAIL2.DAT");
+             before.erase("MAIL1.DAT/LETTER");
+             before["DVPACK.OLD"] = "<dir>";
+             before["DVPACK.OLD/<run>"] = "<dir>";
+             before["DVPACK.OLD/<run>/MAIL1.DAT"] = "<dir>";
+             before["DVPACK.OLD/<run>/MAIL1.DAT/LETTER"] = "kept";
              return before;
          }},
+        {"a read-only mail file that would have to move",
+         [](const std::string&) {
+             putFile("PLAYER.DAT", kOriginal);
+             putFile("MAIL2.DAT", "moving");
+             makeReadOnly("MAIL2.DAT");
+         },
+         {}, 13, 11, errorLine("-130", "Error Reading or Writing Mail File(s)"), "", kAfterStop, unchanged},
         {"a read-only marriage file",
          [](const std::string&) {
              putFile("PLAYER.DAT", kOriginal);
@@ -132,8 +150,10 @@ TEST(Dvpack, EachFailureItsLineExitCodeAndFiles) {
              makeReadOnly("MARRAGE.DAT");
          },
          {}, 1, 11, errorLine("0200", "Unable to save updated marrage status"), "Done", kAtStart,
+         // The journal stays, so the next run saves the marriage.
          [](Snapshot before) {
              before["PLAYER.DAT"] = kPacked;
+             before["DVPACK.JNL"] = "committed";
              return before;
          }},
     };

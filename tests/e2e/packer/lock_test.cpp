@@ -28,6 +28,12 @@ const Snapshot kBefore = {{"PLAYER.DAT", kOriginal}, {"MAIL2.DAT", "two\r\n"}, {
 const Snapshot kAfter = {
     {"PLAYER.DAT", liveRecord(0) + liveRecord(2) + liveRecord(4)}, {"MAIL1.DAT", "two\r\n"}, {"MAIL2.DAT", "four\r\n"}};
 
+// The summary lines of the run that packs kBefore, and of one that finds kAfter.
+const std::string kPackedSummary =
+    "dvpack: PLAYER.DAT: 5 records, 3 kept, 2 dropped; 2 mail files moved, 0 deleted, 0 set aside\n";
+const std::string kRepackedSummary =
+    "dvpack: PLAYER.DAT: 3 records, 3 kept, 0 dropped; 0 mail files moved, 0 deleted, 0 set aside\n";
+
 void putAll(const Snapshot& files) {
     for (const auto& [name, bytes] : files) putFile(name, bytes);
 }
@@ -65,8 +71,10 @@ TEST_F(DvpackWithOthers, TwoRunsWaitingForTheLockBothEndWithThePackedResult) {
     const Outcome two = second.finish();
     expectCompleted(one, "first");
     expectCompleted(two, "second");
-    EXPECT_EQ(one.err, kWaiting);
-    EXPECT_EQ(two.err, kWaiting);
+    // Either may go first: one packs, the other finds it packed.
+    const bool oneFirst = one.err == kWaiting + kPackedSummary;
+    EXPECT_EQ(one.err, kWaiting + (oneFirst ? kPackedSummary : kRepackedSummary));
+    EXPECT_EQ(two.err, kWaiting + (oneFirst ? kRepackedSummary : kPackedSummary));
     EXPECT_EQ(snapshot(), kAfter);
 }
 
@@ -79,9 +87,11 @@ TEST_F(DvpackWithOthers, TwoRunsStartedTogetherBothEndWithThePackedResult) {
     const Outcome two = second.finish();
     expectCompleted(one, "first");
     expectCompleted(two, "second");
-    for (const Outcome* outcome : {&one, &two}) {
-        EXPECT_TRUE(outcome->err.empty() || outcome->err == kWaiting) << outcome->err;
-    }
+    const bool oneFirst = one.err.ends_with(kPackedSummary);
+    const Outcome& packer = oneFirst ? one : two;
+    const Outcome& repacker = oneFirst ? two : one;
+    EXPECT_TRUE(packer.err == kPackedSummary || packer.err == kWaiting + kPackedSummary) << packer.err;
+    EXPECT_TRUE(repacker.err == kRepackedSummary || repacker.err == kWaiting + kRepackedSummary) << repacker.err;
     EXPECT_EQ(snapshot(), kAfter);
 }
 
@@ -112,7 +122,8 @@ TEST_F(DvpackWithOthers, ARunBesideALeftoverPacksAndLeavesIt) {
     const Outcome outcome = e2e::runDvpack(game->path());
     expectCompleted(outcome, "run");
     EXPECT_EQ(outcome.err,
-              "dvpack: warning: RCTP0.$$$ may hold player data from an interrupted run; it is left as it is\n");
+              "dvpack: warning: RCTP0.$$$ may hold player data from an interrupted run; it is left as it is\n" +
+                  kPackedSummary);
     Snapshot after = kAfter;
     after["RCTP0.$$$"] = "left by an interrupted run";
     EXPECT_EQ(snapshot(), after);

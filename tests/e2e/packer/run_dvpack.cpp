@@ -110,6 +110,21 @@ Outcome Started::finish() {
     return outcome_;
 }
 
+Outcome Started::finishWithin(std::chrono::milliseconds limit) {
+    using std::chrono::steady_clock;
+    const steady_clock::time_point deadline = steady_clock::now() + limit;
+    while (outFd_ >= 0 || errFd_ >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+        if (left.count() <= 0) {
+            outcome_.hung = true;
+            ::kill(pid_, SIGKILL);
+            break;
+        }
+        readSome(static_cast<int>(left.count()));
+    }
+    return finish();
+}
+
 Outcome runDvpack(const std::string& dir, const std::vector<std::string>& env,
                   const std::vector<std::string>& arguments, const std::vector<std::string>& wrapper) {
     return Started(dir, env, Streams::Apart, arguments, wrapper).finish();

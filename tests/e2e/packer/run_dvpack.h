@@ -2,6 +2,7 @@
 // Runs the built dvpack in a directory, headless on the virtual clock with
 // the exact dump, and reads the dump back.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@ namespace e2e {
 
 struct Outcome {
     int exitCode = -1;  // 128 + the signal that ended it
+    bool hung = false;  // it did not end in the time it was given, and was killed
     std::string out;
     std::string err;
 };
@@ -40,6 +42,8 @@ public:
     void signal(int sig);
     // Reads its output to the end and waits for it to exit.
     Outcome finish();
+    // The same, but a run still going after limit is killed as hung.
+    Outcome finishWithin(std::chrono::milliseconds limit);
 
 private:
     void readSome(int timeoutMs);

@@ -2,7 +2,8 @@
 # dvpack in an 80 x 25 tmux pane on the real clock: the status window opens
 # on rows 8 to 12 with its title, shadow and status messages, and after the
 # run the terminal is handed back as it was, with the cursor shown at its
-# start. Usage: tmux_window.sh DVPACK
+# start. Standard error goes to a file, for the summary line. Usage:
+# tmux_window.sh DVPACK
 source "$(dirname "$0")/../terminal/tmux_lib.sh" "$1" ""
 dvpack=$(realpath "$1")
 
@@ -29,8 +30,8 @@ startDvpack() {
     rm -f "$work/status" "$work/dvpack.pid"
     makeGame
     # dvpack takes over the inner shell, so the pid is its own.
-    printf 'cd "%s" && sh -c '"'"'echo $$ > "%s/dvpack.pid"; exec "%s"'"'"'\necho $? > "%s/status"\nexec sleep 60\n' \
-        "$game" "$work" "$dvpack" "$work" > "$work/run.sh"
+    printf 'cd "%s" && sh -c '"'"'echo $$ > "%s/dvpack.pid"; exec "%s" 2> "%s/err"'"'"'\necho $? > "%s/status"\nexec sleep 60\n' \
+        "$game" "$work" "$dvpack" "$work" "$work" > "$work/run.sh"
     env -i PATH="$PATH" HOME="$work" TERM=xterm-256color LANG=C.UTF-8 \
         tmux -L "$sock" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s t "sh $work/run.sh"
 }
@@ -83,6 +84,8 @@ expectPane '#{cursor_x},#{cursor_y}' 0,0 "the cursor back at its start"
 [ -z "$(tmux -L "$sock" capture-pane -p -t t | tr -d ' \n')" ] || fail "the screen was left changed"
 
 expectPacked "a run left alone"
+summary="dvpack: PLAYER.DAT: 12 records, 8 kept, 4 dropped; 1 mail file moved, 0 deleted, 0 set aside; MARRAGE.DAT 2 -> 1"
+[ "$(cat "$work/err")" = "$summary" ] || fail "standard error: $(cat "$work/err")"
 
 # Once the window is shown, a hang-up (a dropped connection often sends two)
 # only lets the terminal go: the run goes on to its end.

@@ -196,6 +196,7 @@ TEST_F(Changes, ErrorsDescribeTheOperationTheNamesAndTheReason) {
         {{dos::Op::Delete, dos::kAmbiguous, "MAIL3.DAT", ""},
          "delete MAIL3.DAT: another file's name differs from it only in case"},
         {{dos::Op::Write, ENOSPC, "PLAYER.DAT", ""}, "write PLAYER.DAT: No space left on device"},
+        {{dos::Op::Sync, EIO, "", ""}, "sync the current directory: Input/output error"},
     };
     for (const DescribeCase& c : cases) EXPECT_EQ(dos::describe(c.error), c.text);
 }

@@ -86,10 +86,10 @@ TEST_F(Faults, EachKindFailsItsCallWhichDoesNothing) {
              EXPECT_TRUE(file.write("new").ok());
              const dos::Status status = file.sync();
              EXPECT_EQ(dostest::fileBytes(dir / "NEW.DAT"), "");
-             EXPECT_TRUE(file.close().ok()) << "the bytes are still there to write";
+             EXPECT_FALSE(file.close().ok()) << "as after a real fsync failure, the bytes count as lost";
              return failure(status);
          },
-         {"NEW.DAT", "PLAYER.DAT"}, "new"},
+         {"NEW.DAT", "PLAYER.DAT"}, ""},
         {Kind::Close, dos::Op::Close,
          [&] {
              dos::File file = open("NEW.DAT", dos::OpenMode::WriteBinary);
@@ -155,6 +155,20 @@ TEST_F(Faults, ShortWriteWritesHalfAndFails) {
     EXPECT_EQ(dostest::fileBytes(dir / "NEW.DAT"), "abcdefghi");
 }
 
+// The kernel may have dropped the pages a failed fsync didn't write: no
+// later call of the stream may pass for their having reached the file.
+TEST_F(Faults, FailedSyncBreaksTheStreamForGood) {
+    dos::File file = open("NEW.DAT", dos::OpenMode::WriteBinary);
+    EXPECT_TRUE(file.write("abc").ok());
+    faults().failNth(Kind::Sync, 1);
+    EXPECT_FALSE(file.sync().ok());
+    EXPECT_FALSE(file.write("def").ok());
+    EXPECT_FALSE(file.sync().ok());
+    const dos::Status closed = file.close();
+    ASSERT_FALSE(closed.ok());
+    EXPECT_EQ(closed.error().err, EIO);
+}
+
 TEST_F(Faults, ShortReadDeliversHalfAsIfTheFileEndedThere) {
     dostest::putFile(dir / "PLAYER.DAT", std::string(236, 'a') + std::string(236, 'b'));
     dos::File file = open("PLAYER.DAT", dos::OpenMode::ReadBinary);
@@ -178,6 +192,13 @@ TEST_F(Faults, FailedReadTakesNothing) {
     const auto number = file.readInt();
     ASSERT_TRUE(number.ok());
     EXPECT_EQ(*number, 3);
+}
+
+// Release builds drop asserts: a value taken from a failure must still
+// never pass for one.
+TEST(ResultValue, TakenFromAFailureEndsTheProgram) {
+    const dos::Result<int> failed = dos::Error{dos::Op::Read, EIO, "PLAYER.DAT", {}};
+    EXPECT_DEATH((void)failed.value(), "");
 }
 
 TEST_F(Faults, FailureCarriesTheErrnoAsked) {

@@ -2,10 +2,12 @@
 // errors that must not pass for success or for the end of a file, and 64-bit
 // positions.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +35,9 @@ TEST_F(File, WhatCantBeOpenedAsAFile) {
     dostest::putFile(dir / "dup.dat", "2");
     dostest::putFile(dir / "PLAYER.DAT", "");
     ASSERT_EQ(::symlink("PLTMP", (dir / "TODIR").c_str()), 0);
+    ASSERT_EQ(::symlink("PLAYER.DAT", (dir / "TOFILE").c_str()), 0);
+    // Opened without O_NONBLOCK, a FIFO with no other end would wait for ever.
+    ASSERT_EQ(::mkfifo((dir / "FIFO.DAT").c_str(), 0666), 0);
     struct Case {
         std::string path;
         int err;
@@ -40,7 +45,11 @@ TEST_F(File, WhatCantBeOpenedAsAFile) {
     const Case cases[] = {
         {dir / "PLTMP", EISDIR},
         {dir / "pltmp\\", EISDIR},
-        {dir / "TODIR", EISDIR},
+        {dir / "TODIR", ELOOP},
+        {dir / "todir", ELOOP},
+        {dir / "TOFILE", ELOOP},
+        {dir / "FIFO.DAT", dos::kNotAFile},
+        {"/dev/null", dos::kNotAFile},
         {dir / "dup.DAT", dos::kAmbiguous},
         {dir / "NODIR\\MAIL1.DAT", ENOENT},
         {dir / "PLAYER.DAT\\MAIL1.DAT", ENOTDIR},
@@ -55,7 +64,7 @@ TEST_F(File, WhatCantBeOpenedAsAFile) {
             EXPECT_EQ(file.error().name, c.path);
         }
     }
-    EXPECT_EQ(dostest::namesIn(dir.path()), (Names{"DUP.DAT", "PLAYER.DAT", "PLTMP", "TODIR", "dup.dat"}));
+    EXPECT_EQ(dostest::namesIn(dir.path()), (Names{"DUP.DAT", "FIFO.DAT", "PLAYER.DAT", "PLTMP", "TODIR", "TOFILE", "dup.dat"}));
     EXPECT_EQ(dostest::fileBytes(dir / "dup.dat"), "2");
 }
 
@@ -111,20 +120,41 @@ TEST_F(File, NewFilesKeepTheFoundSpellingOrTakeTheirOwn) {
     }
 }
 
+// Lowers the file size limit for its lifetime; a write past it fails with
+// EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        const struct rlimit lowered {bytes, old_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit old_ {};
+    void (*oldHandler_)(int);
+};
+
 TEST_F(File, WriteErrorsAreReportedByWriteFlushAndClose) {
-    // /dev/full takes the open and refuses every byte with ENOSPC.
-    dos::Result<dos::File> file = dos::openFile("/dev/full", dos::OpenMode::WriteBinary);
+    dos::Result<dos::File> file = dos::openFile(dir / "FULL.DAT", dos::OpenMode::WriteBinary);
     ASSERT_TRUE(file.ok());
+    const FileSizeLimit limit(4);
     EXPECT_TRUE(file->write("buffered").ok());
     const dos::Status flushed = file->flush();
     ASSERT_FALSE(flushed.ok());
-    EXPECT_EQ(flushed.error().err, ENOSPC);
+    EXPECT_EQ(flushed.error().err, EFBIG);
     EXPECT_EQ(flushed.error().op, dos::Op::Flush);
     const dos::Status written = file->write("more");
     ASSERT_FALSE(written.ok()) << "the stream has lost data";
     const dos::Status closed = file->close();
     ASSERT_FALSE(closed.ok());
-    EXPECT_EQ(closed.error().err, ENOSPC);
+    EXPECT_EQ(closed.error().err, EFBIG);
     EXPECT_FALSE(file->isOpen());
 }
 

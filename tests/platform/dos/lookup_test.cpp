@@ -111,6 +111,28 @@ TEST_F(Lookup, RelativeNamesAreFoundInTheCurrentDirectory) {
     EXPECT_EQ(missing->found, dos::Found::Missing);
 }
 
+// Two case twins are one ambiguous name to DOS; asked as spelt, each is itself.
+TEST_F(Lookup, EachCaseTwinCanBeAskedAboutAsSpelt) {
+    dostest::putFile(dir / "MAIL2.DAT", "one");
+    dostest::putFile(dir / "mail2.dat", "twin");
+    ASSERT_EQ(::chmod((dir / "mail2.dat").c_str(), 0444), 0);
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    const dos::Result<dos::Entry> either = dos::query("Mail2.Dat");
+    const dos::Result<dos::Entry> upper = dos::queryAsSpelt("MAIL2.DAT");
+    const dos::Result<dos::Entry> lower = dos::queryAsSpelt("mail2.dat");
+    const dos::Result<dos::Entry> other = dos::queryAsSpelt("Mail2.Dat");
+    ASSERT_EQ(::chdir(previous), 0);
+    ASSERT_TRUE(either && upper && lower && other);
+    EXPECT_EQ(either->found, dos::Found::Ambiguous);
+    EXPECT_EQ(upper->found, dos::Found::Exists);
+    EXPECT_FALSE(upper->readOnly);
+    EXPECT_EQ(lower->found, dos::Found::Exists);
+    EXPECT_TRUE(lower->readOnly);
+    EXPECT_EQ(other->found, dos::Found::Missing);
+}
+
 TEST_F(Lookup, AmbiguousDirectoryComponentIsAnError) {
     dostest::makeDir(dir / "Data");
     dostest::makeDir(dir / "DATA");

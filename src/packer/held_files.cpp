@@ -1,0 +1,121 @@
+#include "packer/held_files.h"
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "packer/run_folders.h"
+
+namespace {
+
+constexpr const char* kDataDirectory = "";
+
+// A journaled path's folder, opened a component at a time and never through
+// a link, and the last component; the folder is not open for "DVPACK.OLD"
+// itself, which lies in the data directory.
+struct Place {
+    dos::Folder folder;
+    std::string name;
+
+    const dos::Folder* parent() const { return folder.isOpen() ? &folder : nullptr; }
+};
+
+dos::Error notOurs(const std::string& path) { return dos::Error{dos::Op::Open, EINVAL, path, {}}; }
+
+// Only "DVPACK.OLD" and what lies below it, so a journal can't name anything else.
+std::optional<std::vector<std::string>> componentsOf(const std::string& path) {
+    std::vector<std::string> parts;
+    for (std::size_t begin = 0;;) {
+        const std::size_t end = path.find('/', begin);
+        std::string part = path.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        if (part.empty() || part == "." || part == "..") return std::nullopt;
+        parts.push_back(std::move(part));
+        if (end == std::string::npos) break;
+        begin = end + 1;
+    }
+    if (!dos::sameName(parts.front(), kSetAsideFolder)) return std::nullopt;
+    return parts;
+}
+
+// nullopt when a folder on the way is gone: then nothing below it is there.
+dos::Result<std::optional<Place>> placeOf(const std::string& path) {
+    const std::optional<std::vector<std::string>> parts = componentsOf(path);
+    if (!parts) return notOurs(path);
+    Place place;
+    for (std::size_t i = 0; i + 1 < parts->size(); ++i) {
+        dos::Result<dos::Folder> next = dos::openFolder(place.parent(), (*parts)[i]);
+        if (!next && next.error().err == ENOENT) return std::optional<Place>{};
+        if (!next) return next.error();
+        place.folder = std::move(*next);
+    }
+    place.name = parts->back();
+    return std::optional<Place>{std::move(place)};
+}
+
+bool gone(const dos::Status& status) { return !status && status.error().err == ENOENT; }
+
+dos::Status removeMadeFolder(const std::string& path) {
+    dos::Result<std::optional<Place>> place = placeOf(path);
+    if (!place) return place.error();
+    if (!*place) return {};
+    const Place& at = **place;
+    const dos::Status removed = dos::removeFolder(at.parent(), at.name);
+    if (gone(removed)) return {};
+    if (!removed) return removed;
+    return at.parent() == nullptr ? dos::syncDirectory(kDataDirectory) : dos::syncFolder(at.folder);
+}
+
+// A held or set-aside file: inside a folder of the run's, never the top one,
+// and from a name in the data directory itself.
+dos::Result<std::optional<Place>> fileOf(const FileStep& step) {
+    if (step.name.find_first_of("/\\") != std::string::npos) return notOurs(step.name);
+    dos::Result<std::optional<Place>> place = placeOf(step.path);
+    if (place && *place && (*place)->parent() == nullptr) return notOurs(step.path);
+    return place;
+}
+
+}  // namespace
+
+dos::Status undoFileStep(const FileStep& step) {
+    if (step.kind == StepKind::Folder) return removeMadeFolder(step.path);
+    dos::Result<std::optional<Place>> place = fileOf(step);
+    if (!place) return place.error();
+    if (!*place) return {};
+    Place& at = **place;
+    const dos::Result<bool> there = dos::existsInFolder(at.folder, at.name);
+    if (!there) return there.error();
+    if (!*there) return {};
+    if (const dos::Status back = dos::moveOutOfFolder(at.folder, at.name, step.name); !back) return back;
+    if (const dos::Status left = dos::syncFolder(at.folder); !left) return left;
+    return dos::syncDirectory(kDataDirectory);
+}
+
+std::vector<std::string> dropHeldFiles(const JournalContents& contents) {
+    std::vector<std::string> problems;
+    const auto stays = [&problems](const std::string& path, const dos::Error& why) {
+        problems.push_back(path + " stays: " + dos::describe(why));
+    };
+    bool anySetAside = false;
+    for (const FileStep& step : contents.fileSteps) {
+        anySetAside = anySetAside || step.kind == StepKind::SetAside;
+        if (step.kind != StepKind::Held) continue;
+        dos::Result<std::optional<Place>> place = fileOf(step);
+        if (!place) {
+            stays(step.path, place.error());
+            continue;
+        }
+        if (!*place) continue;
+        const dos::Status deleted = dos::deleteInFolder((*place)->folder, (*place)->name);
+        if (!deleted && !gone(deleted)) stays(step.path, deleted.error());
+    }
+    for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
+        if (step->kind != StepKind::Folder) continue;
+        const dos::Status removed = removeMadeFolder(step->path);
+        if (removed) continue;
+        // Set-aside mail keeps its folders, and its lines have named them already.
+        const bool stillHolds = removed.error().err == ENOTEMPTY || removed.error().err == EEXIST;
+        if (!(stillHolds && anySetAside)) stays(step->path, removed.error());
+    }
+    return problems;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The journaled file steps of a run (its folders, held and set-aside files)
+// taken back by an undo, or finished once the run is committed. What is on
+// disk tells which part was done, so either can be repeated after a crash.
+
+#include <string>
+#include <vector>
+
+#include "packer/journal.h"
+#include "platform/dos/dos.h"
+
+// Puts a held or set-aside file back under its own name, or removes a folder
+// the run made; nothing to do when the step was never taken.
+dos::Status undoFileStep(const FileStep& step);
+
+// After the commit: deletes the held files, then removes the folders the run
+// made, each once it is empty. Goes on past a failure; for the operator, each
+// file or folder that stays and why.
+std::vector<std::string> dropHeldFiles(const JournalContents& contents);

@@ -1,0 +1,23 @@
+#pragma once
+// The married player's slot follows the numbering: the new number goes into
+// "MARRAGE.DAT" only while it still holds the old one as the run read it.
+
+#include <cstdint>
+
+#include "packer/journal.h"
+
+enum class MarriageUpdate {
+    Saved,    // the new number is in the file
+    Left,     // nothing to write: no marriage, or the file changed since
+    Failed,   // the file still holds the old number
+};
+
+// Writes newSlot; a failed write whose replace was made all the same
+// (only its directory's sync failed) counts as saved, and is diagnosed.
+MarriageUpdate saveNewSlot(std::int32_t newSlot);
+
+// For a committed journal: writes the new slot if the file is unchanged
+// since the run read it. A journal of the first format knows no more than
+// the new slot, so it writes only while the run is unfinished (its
+// temporary file is still there).
+MarriageUpdate saveJournaledMarriage(const JournalContents& contents, bool runUnfinished);

@@ -1,0 +1,44 @@
+#pragma once
+// Where a run puts the mail files that must leave their names: the folder
+// "DVPACK.OLD" of the data directory, in it one folder per run named by the
+// run's start in local time ("20261222-190412", then "-2", "-3" when that is
+// taken), and in that "HELD" for the files deleted once the run is
+// committed. The game never reads them. Each folder is made when first
+// needed, and every step is journaled before it is taken.
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "packer/journal.h"
+#include "platform/dos/dos.h"
+
+inline constexpr const char* kSetAsideFolder = "DVPACK.OLD";
+inline constexpr const char* kHeldFolder = "HELD";
+
+// "YYYYMMDD-HHMMSS" in the host's local time.
+std::string runStamp(std::time_t started);
+
+class RunFolders {
+public:
+    RunFolders() = default;
+    // The folder name in the case style of caseReference.
+    RunFolders(std::time_t started, std::string_view caseReference);
+
+    // Moves name, as spelt in the data directory, into HELD under its own
+    // spelling; the move is on disk when it returns.
+    dos::Status hold(const std::string& name, Journal& journal);
+    // The same into the run's folder itself, for good; the path it went to.
+    dos::Result<std::string> setAside(const std::string& name, Journal& journal);
+
+private:
+    dos::Result<std::string> moveInto(dos::Folder& folder, StepKind kind, const std::string& name, Journal& journal);
+    dos::Status openRunFolder(Journal& journal);
+    dos::Status openHeldFolder(Journal& journal);
+
+    std::string stamp_;
+    std::string topName_ = kSetAsideFolder;
+    dos::Folder top_;
+    dos::Folder run_;
+    dos::Folder held_;
+};

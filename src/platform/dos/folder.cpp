@@ -1,0 +1,138 @@
+#include "platform/dos/folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/faults.h"
+#include "platform/dos/index.h"
+#include "platform/dos/no_replace.h"
+#include "platform/dos/resolve.h"
+
+namespace dos {
+
+namespace {
+
+using detail::descriptorOf;
+using detail::errorOf;
+
+std::string pathIn(const Folder* parent, std::string_view name) {
+    if (parent == nullptr) return std::string(name);
+    return parent->path() + "/" + std::string(name);
+}
+
+// In the current directory a name is found whatever its case; inside a
+// folder of ours it is taken as spelt.
+Result<std::string> entryName(const Folder* parent, std::string_view name, Op op) {
+    if (parent != nullptr) return std::string(name);
+    const Result<detail::Resolved> found = detail::resolve(name, op);
+    if (!found) return found.error();
+    if (found->found == Found::Ambiguous) return errorOf(op, name, kAmbiguous);
+    return found->path();
+}
+
+}  // namespace
+
+int detail::descriptorOf(const Folder* folder) { return folder == nullptr ? AT_FDCWD : folder->fd_; }
+
+Folder::Folder(Folder&& other) noexcept { *this = std::move(other); }
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+    if (this != &other) {
+        if (isOpen()) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+Folder::~Folder() {
+    if (isOpen()) ::close(fd_);
+}
+
+Result<Folder> openFolder(const Folder* parent, std::string_view name) {
+    const std::string path = pathIn(parent, name);
+    if (const Injected fault = faults().enter(Kind::Open)) return errorOf(Op::Open, path, fault.err);
+    const Result<std::string> entry = entryName(parent, name, Op::Open);
+    if (!entry) return entry.error();
+    const int fd = ::openat(descriptorOf(parent), entry->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errorOf(Op::Open, path, errno);
+    return Folder(fd, path);
+}
+
+Status makeFolder(const Folder* parent, std::string_view name) {
+    const std::string path = pathIn(parent, name);
+    if (const Injected fault = faults().enter(Kind::Open)) return errorOf(Op::Open, path, fault.err);
+    if (parent == nullptr) {
+        const Result<detail::Resolved> found = detail::resolve(name, Op::Open);
+        if (!found) return found.error();
+        if (found->found != Found::Missing) return errorOf(Op::Open, path, EEXIST);
+    }
+    if (::mkdirat(descriptorOf(parent), std::string(name).c_str(), 0777) != 0) return errorOf(Op::Open, path, errno);
+    if (parent == nullptr) detail::directoryIndex().added("", std::string(name));
+    return {};
+}
+
+Status removeFolder(const Folder* parent, std::string_view name) {
+    const std::string path = pathIn(parent, name);
+    if (const Injected fault = faults().enter(Kind::Delete)) return errorOf(Op::Delete, path, fault.err);
+    const Result<std::string> entry = entryName(parent, name, Op::Delete);
+    if (!entry) return entry.error();
+    if (::unlinkat(descriptorOf(parent), entry->c_str(), AT_REMOVEDIR) != 0) return errorOf(Op::Delete, path, errno);
+    if (parent == nullptr) detail::directoryIndex().removed("", *entry);
+    return {};
+}
+
+Status moveIntoFolder(std::string_view from, const Folder& folder, std::string_view name) {
+    const std::string to = pathIn(&folder, name);
+    const auto failed = [&](int err) { return Error{Op::Rename, err, std::string(from), to}; };
+    if (const Injected fault = faults().enter(Kind::Rename)) return failed(fault.err);
+    detail::Resolved source{"", std::string(from), Found::Exists, {}};
+    if (::lstat(source.name.c_str(), &source.st) != 0) return failed(errno);
+    if (detail::isReadOnly(source)) return failed(EACCES);
+    if (const int err = detail::moveWithoutReplacing(AT_FDCWD, source.name, descriptorOf(&folder), std::string(name))) {
+        return failed(err);
+    }
+    detail::directoryIndex().removed(source.dir, source.name);
+    return {};
+}
+
+Status moveOutOfFolder(const Folder& folder, std::string_view name, std::string_view to) {
+    const std::string from = pathIn(&folder, name);
+    const auto failed = [&](int err) { return Error{Op::Rename, err, from, std::string(to)}; };
+    if (const Injected fault = faults().enter(Kind::Rename)) return failed(fault.err);
+    const Result<detail::Resolved> target = detail::resolve(to, Op::Rename);
+    if (!target) return failed(target.error().err);
+    if (target->found != Found::Missing) return failed(EEXIST);
+    if (const int err = detail::moveWithoutReplacing(descriptorOf(&folder), std::string(name), AT_FDCWD, target->path())) {
+        return failed(err);
+    }
+    detail::directoryIndex().added(target->dir, target->name);
+    return {};
+}
+
+Status deleteInFolder(const Folder& folder, std::string_view name) {
+    const std::string path = pathIn(&folder, name);
+    if (const Injected fault = faults().enter(Kind::Delete)) return errorOf(Op::Delete, path, fault.err);
+    if (::unlinkat(descriptorOf(&folder), std::string(name).c_str(), 0) != 0) return errorOf(Op::Delete, path, errno);
+    return {};
+}
+
+Result<bool> existsInFolder(const Folder& folder, std::string_view name) {
+    const std::string path = pathIn(&folder, name);
+    if (const Injected fault = faults().enter(Kind::Query)) return errorOf(Op::Query, path, fault.err);
+    struct stat st {};
+    if (::fstatat(descriptorOf(&folder), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (errno == ENOENT) return false;
+    return errorOf(Op::Query, path, errno);
+}
+
+Status syncFolder(const Folder& folder) {
+    if (const Injected fault = faults().enter(Kind::Sync)) return errorOf(Op::Sync, folder.path(), fault.err);
+    if (::fsync(descriptorOf(&folder)) != 0) return errorOf(Op::Sync, folder.path(), errno);
+    return {};
+}
+
+}  // namespace dos
