@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "platform/pc/keyboard.h"
+#include "platform/process/signals.h"
 
 namespace display {
 namespace {
@@ -44,9 +45,12 @@ KeyInput::Waited KeyInput::wait(pc::Keyboard& keyboard) {
 
 // Where nothing is there to read, a lone Escape may have waited long enough.
 KeyInput::Read KeyInput::readOnce(int timeoutMillis, pc::Keyboard& keyboard) {
-    pollfd p{fd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, timeoutMillis);
+    pollfd p[2] = {{fd_, POLLIN, 0}, {process::wakeDescriptor(), POLLIN, 0}};
+    const int ready = ::poll(p, 2, timeoutMillis);
     if (ready < 0 && errno == EINTR) return Read::Interrupted;
+    const bool woken = ready > 0 && (p[1].revents & POLLIN) != 0;
+    if (woken) process::drainWakes();
+    if (woken && p[0].revents == 0) return Read::Interrupted;
     if (ready == 0) {
         decoder_.expire(monotonicNow(), keys_);
         push(keyboard);

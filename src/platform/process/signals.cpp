@@ -1,5 +1,6 @@
 #include "platform/process/signals.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,18 @@ volatile std::sig_atomic_t g_continued = 0;
 Hook g_dying = nullptr;
 TerminalHooks g_hooks;
 struct sigaction g_before[sizeof kTerminal / sizeof kTerminal[0]] {};
+// A byte in this pipe wakes a wait for keys that a signal could otherwise
+// miss: one that comes just before the wait begins interrupts nothing.
+int g_wake[2] = {-1, -1};
+
+void wake() {
+    const int saved = errno;
+    if (g_wake[1] >= 0) {
+        const ssize_t written = ::write(g_wake[1], "", 1);
+        (void)written;  // a full pipe has a wake-up in it already
+    }
+    errno = saved;
+}
 
 // Every handler runs with all of these blocked, so none sees another's work
 // half done.
@@ -88,10 +101,18 @@ void onHangup(int sig) {
     }
     g_hangup = 1;
     if (g_hooks.detach != nullptr) g_hooks.detach();
+    wake();
 }
 
-void onResize(int) { g_resize = 1; }
-void onContinue(int) { g_continued = 1; }
+void onResize(int) {
+    g_resize = 1;
+    wake();
+}
+
+void onContinue(int) {
+    g_continued = 1;
+    wake();
+}
 
 // The terminal goes back to the shell before the process stops; the stop
 // itself is the default action, taken from inside the handler.
@@ -104,6 +125,7 @@ void onStop(int sig) {
     unblock(sig, false);
     catchSignal(sig, onStop);
     g_continued = 1;
+    wake();
     errno = saved;
 }
 
@@ -150,6 +172,7 @@ void watchTerminal(TerminalHooks hooks) {
     g_hangup = 0;
     g_resize = 0;
     g_continued = 0;
+    if (g_wake[0] < 0 && ::pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) g_wake[0] = g_wake[1] = -1;
     if (!ignoredNow(SIGHUP)) catchSignal(SIGHUP, onHangup);
     catchSignal(SIGWINCH, onResize, &g_before[0]);
     catchSignal(SIGTSTP, onStop, &g_before[1]);
@@ -167,6 +190,14 @@ void unwatchTerminal() {
 }
 
 bool hangupSeen() noexcept { return g_hangup != 0; }
+
+int wakeDescriptor() noexcept { return g_wake[0]; }
+
+void drainWakes() noexcept {
+    char bytes[64];
+    while (g_wake[0] >= 0 && ::read(g_wake[0], bytes, sizeof bytes) > 0) {
+    }
+}
 
 bool takeResize() noexcept {
     const bool resized = g_resize != 0;

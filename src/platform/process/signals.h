@@ -43,6 +43,10 @@ void watchTerminal(TerminalHooks hooks);
 void unwatchTerminal();
 
 bool hangupSeen() noexcept;
+// Readable once a signal came that a wait for keys must not sleep through
+// (a resize, a continue, a hang-up) while a terminal is watched; -1 before.
+int wakeDescriptor() noexcept;
+void drainWakes() noexcept;
 // Each true once per resize, and once per continue after a stop.
 bool takeResize() noexcept;
 bool takeContinued() noexcept;
