@@ -49,6 +49,42 @@ TEST(StatusField, ALaterMessageWipesALongerOneAndMayBringItsOwnColour) {
     EXPECT_EQ(attrAt(40, 10), 0x17);
 }
 
+// A text seen before must leave its row exactly as printing it does,
+// whatever was drawn over the row in between.
+void scribbleOverRow() {
+    for (int column = 1; column <= 80; ++column) cellAt(column, 10)[0] = 'x';
+}
+
+std::string rowCells() {
+    std::string cells;
+    for (int column = 1; column <= 80; ++column) cells += std::string(reinterpret_cast<char*>(cellAt(column, 10)), 2);
+    return cells;
+}
+
+TEST_F(Report, ATextShownAgainLeavesTheRowAsItsFirstShowing) {
+    const char* const messages[] = {
+        "Opening Temp Player Data File",
+        "@1A@Reading Record",
+        "@17@Handling @1E@Mail@17@ File",
+        "A text that is long enough to run past the bracket",  // to column 68
+    };
+    for (const char* message : messages) {
+        resetConsole();
+        scribbleOverRow();
+        g_screen.attr = 0x4E;
+        showStatus(message);
+        const std::string first = rowCells();
+        const Position cursor = hardwareCursor();
+
+        showStatus("Cleaning Up");
+        scribbleOverRow();
+        showStatus(message);
+        EXPECT_EQ(rowCells(), first) << message;
+        EXPECT_EQ(hardwareCursor(), cursor) << message;
+        EXPECT_EQ(g_screen.attr, 0x4E) << message;
+    }
+}
+
 TEST_F(Report, ErrorLineFormats) {
     struct Case {
         const char* message;
