@@ -9,7 +9,6 @@
 #include <ctime>
 
 #include "platform/pc/keyboard.h"
-#include "platform/process/signals.h"
 
 namespace display {
 namespace {
@@ -27,30 +26,28 @@ KeyDecoder::Nanos monotonicNow() {
 KeyInput::KeyInput(int fd) : fd_(fd), decoder_(escapeWaitOf(std::getenv("ESCDELAY"))) {}
 
 bool KeyInput::poll(pc::Keyboard& keyboard) {
-    while (!ended_ && readOnce(0, keyboard) == Read::Bytes) {
+    while (!ended_ && readOnce(0, keyboard, -1) == Read::Bytes) {
     }
     return !ended_;
 }
 
-KeyInput::Waited KeyInput::wait(pc::Keyboard& keyboard) {
+KeyInput::Waited KeyInput::wait(pc::Keyboard& keyboard, int wake) {
     for (;;) {
         if (keyboard.waiting()) return Waited::Key;
         if (ended_) return Waited::Ended;
         const KeyDecoder::Nanos deadline = decoder_.deadline();
         int timeout = -1;
         if (deadline >= 0) timeout = std::max(0, static_cast<int>((deadline - monotonicNow()) / kNanosPerMilli + 1));
-        if (readOnce(timeout, keyboard) == Read::Interrupted) return Waited::Interrupted;
+        if (readOnce(timeout, keyboard, wake) == Read::Interrupted) return Waited::Interrupted;
     }
 }
 
 // Where nothing is there to read, a lone Escape may have waited long enough.
-KeyInput::Read KeyInput::readOnce(int timeoutMillis, pc::Keyboard& keyboard) {
-    pollfd p[2] = {{fd_, POLLIN, 0}, {process::wakeDescriptor(), POLLIN, 0}};
+KeyInput::Read KeyInput::readOnce(int timeoutMillis, pc::Keyboard& keyboard, int wake) {
+    pollfd p[2] = {{fd_, POLLIN, 0}, {wake, POLLIN, 0}};
     const int ready = ::poll(p, 2, timeoutMillis);
     if (ready < 0 && errno == EINTR) return Read::Interrupted;
-    const bool woken = ready > 0 && (p[1].revents & POLLIN) != 0;
-    if (woken) process::drainWakes();
-    if (woken && p[0].revents == 0) return Read::Interrupted;
+    if (ready > 0 && (p[1].revents & POLLIN) != 0) return Read::Interrupted;
     if (ready == 0) {
         decoder_.expire(monotonicNow(), keys_);
         push(keyboard);

@@ -20,14 +20,15 @@ public:
 
     enum class Waited { Key, Ended, Interrupted };
     // Waits until a keystroke is in the keyboard, the input ends, or a signal
-    // comes.
-    Waited wait(pc::Keyboard& keyboard);
+    // comes. Interrupted at once while `wake` (unless -1) is readable, before
+    // any further key is read; emptying it is the caller's.
+    Waited wait(pc::Keyboard& keyboard, int wake = -1);
 
 private:
     enum class Read { Bytes, Nothing, Interrupted };
     // Reads once, waiting up to `timeoutMillis` (-1: for ever) for something
     // to read.
-    Read readOnce(int timeoutMillis, pc::Keyboard& keyboard);
+    Read readOnce(int timeoutMillis, pc::Keyboard& keyboard, int wake);
     void push(pc::Keyboard& keyboard);
 
     int fd_;

@@ -71,24 +71,26 @@ public:
     }
 
     // A signal cuts the wait short to let a resize redraw, a hang-up detach,
-    // or a continue take the terminal again.
+    // or a continue take the terminal again. The wake-ups are emptied only
+    // here, just before present() looks at what the signals noted, so one
+    // that comes at any other moment still ends the next wait.
     bool awaitKeys() override {
         while (link_ != Link::Detached) {
             if (link_ == Link::HandedBack) {
                 ::poll(nullptr, 0, kForegroundLookMillis);
-                present(pc::Moment::KeyRead);
-                continue;
+            } else {
+                switch (input_.wait(machine_.keyboard(), process::wakeDescriptor())) {
+                case KeyInput::Waited::Key:
+                    return true;
+                case KeyInput::Waited::Ended:
+                    detach();
+                    return false;
+                case KeyInput::Waited::Interrupted:
+                    break;
+                }
             }
-            switch (input_.wait(machine_.keyboard())) {
-            case KeyInput::Waited::Key:
-                return true;
-            case KeyInput::Waited::Ended:
-                detach();
-                return false;
-            case KeyInput::Waited::Interrupted:
-                present(pc::Moment::KeyRead);
-                break;
-            }
+            process::drainWakes();
+            present(pc::Moment::KeyRead);
         }
         return false;
     }
@@ -184,6 +186,10 @@ private:
 std::unique_ptr<pc::Display> makeTerminalDisplay(pc::Machine& machine, Capabilities caps) {
     UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!tty.valid()) return nullptr;
+    return makeTerminalDisplay(machine, caps, std::move(tty));
+}
+
+std::unique_ptr<pc::Display> makeTerminalDisplay(pc::Machine& machine, Capabilities caps, UniqueFd tty) {
     return std::make_unique<TerminalDisplay>(machine, caps, std::move(tty));
 }
 

@@ -4,11 +4,14 @@
 #include <memory>
 
 #include "platform/display/capabilities.h"
+#include "platform/display/fd.h"
 #include "platform/pc/display.h"
 
 namespace display {
 
 // Null when the terminal cannot be opened.
 std::unique_ptr<pc::Display> makeTerminalDisplay(pc::Machine& machine, Capabilities caps);
+// On the terminal open on `tty`, which need not be the process's own.
+std::unique_ptr<pc::Display> makeTerminalDisplay(pc::Machine& machine, Capabilities caps, UniqueFd tty);
 
 }  // namespace display

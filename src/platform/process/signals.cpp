@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace process {
@@ -15,8 +16,10 @@ volatile std::sig_atomic_t g_critical = 0;
 volatile std::sig_atomic_t g_deferred = 0;
 volatile std::sig_atomic_t g_terminalShown = 0;
 volatile std::sig_atomic_t g_hangup = 0;
-volatile std::sig_atomic_t g_resize = 0;
-volatile std::sig_atomic_t g_continued = 0;
+// Taken by an exchange: a signal between a read and a clear would be lost.
+std::atomic<bool> g_resize = false;
+std::atomic<bool> g_continued = false;
+static_assert(std::atomic<bool>::is_always_lock_free, "set from signal handlers");
 // Read by the handlers; changed only with the handled signals blocked.
 Hook g_dying = nullptr;
 TerminalHooks g_hooks;
@@ -105,12 +108,12 @@ void onHangup(int sig) {
 }
 
 void onResize(int) {
-    g_resize = 1;
+    g_resize = true;
     wake();
 }
 
 void onContinue(int) {
-    g_continued = 1;
+    g_continued = true;
     wake();
 }
 
@@ -124,7 +127,7 @@ void onStop(int sig) {
     raise(sig);
     unblock(sig, false);
     catchSignal(sig, onStop);
-    g_continued = 1;
+    g_continued = true;
     wake();
     errno = saved;
 }
@@ -170,8 +173,8 @@ void watchTerminal(TerminalHooks hooks) {
     g_hooks = hooks;
     g_terminalShown = 1;
     g_hangup = 0;
-    g_resize = 0;
-    g_continued = 0;
+    g_resize = false;
+    g_continued = false;
     if (g_wake[0] < 0 && ::pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) g_wake[0] = g_wake[1] = -1;
     if (!ignoredNow(SIGHUP)) catchSignal(SIGHUP, onHangup);
     catchSignal(SIGWINCH, onResize, &g_before[0]);
@@ -199,16 +202,8 @@ void drainWakes() noexcept {
     }
 }
 
-bool takeResize() noexcept {
-    const bool resized = g_resize != 0;
-    g_resize = 0;
-    return resized;
-}
+bool takeResize() noexcept { return g_resize.exchange(false); }
 
-bool takeContinued() noexcept {
-    const bool continued = g_continued != 0;
-    g_continued = 0;
-    return continued;
-}
+bool takeContinued() noexcept { return g_continued.exchange(false); }
 
 }  // namespace process

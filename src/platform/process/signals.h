@@ -46,6 +46,8 @@ bool hangupSeen() noexcept;
 // Readable once a signal came that a wait for keys must not sleep through
 // (a resize, a continue, a hang-up) while a terminal is watched; -1 before.
 int wakeDescriptor() noexcept;
+// Empties it. Call it just before looking at what the signals noted, never
+// elsewhere: a signal after that leaves its byte for the next wait.
 void drainWakes() noexcept;
 // Each true once per resize, and once per continue after a stop.
 bool takeResize() noexcept;

@@ -58,4 +58,27 @@ TEST_F(KeyInputTest, EndOfInputSettlesAWaitingEscapeThenEnds) {
     EXPECT_EQ(input.wait(keyboard), display::KeyInput::Waited::Ended);
 }
 
+// The wake-up a signal leaves stays until its owner empties it: a poll for
+// keys does not look at it, and a wait ends on it before reading the keys
+// that came with it.
+TEST_F(KeyInputTest, AWakeUpEndsAWaitAndIsLeftForItsOwner) {
+    int wake[2];
+    ASSERT_EQ(pipe2(wake, O_CLOEXEC | O_NONBLOCK), 0);
+    ASSERT_EQ(write(wake[1], "", 1), 1);
+    display::KeyInput input(fds_[0]);
+    send("a");
+    EXPECT_TRUE(input.poll(keyboard));
+    EXPECT_EQ(drain(keyboard), (std::vector<std::uint16_t>{0x1E61}));
+    send("b");
+    EXPECT_EQ(input.wait(keyboard, wake[0]), display::KeyInput::Waited::Interrupted);
+    EXPECT_EQ(input.wait(keyboard, wake[0]), display::KeyInput::Waited::Interrupted) << "the wake-up was taken";
+    EXPECT_FALSE(keyboard.waiting());
+    char byte;
+    EXPECT_EQ(read(wake[0], &byte, 1), 1);
+    EXPECT_EQ(input.wait(keyboard, wake[0]), display::KeyInput::Waited::Key);
+    EXPECT_EQ(drain(keyboard), (std::vector<std::uint16_t>{0x3062}));
+    close(wake[0]);
+    close(wake[1]);
+}
+
 }  // namespace
