@@ -1,7 +1,5 @@
 #include "platform/dos/name_table.h"
 
-#include <cstring>
-
 namespace dos::detail {
 
 namespace {
@@ -28,8 +26,7 @@ bool sameFolded(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool NameTable::add(std::string_view name) {
-    const std::uint32_t hash = foldedHash(name);
-    if (find(name, hash) != slots_.size()) return true;
+    if (find(name) != slots_.size()) return true;
     if (name.find('\0') != std::string_view::npos || arena_.size() + name.size() + 1 >= kRemoved) return false;
     // Kept under 3/4 full, removed slots counted, so every probe meets an
     // empty slot; and rebuilt when removed names fill half the arena.
@@ -41,29 +38,27 @@ bool NameTable::add(std::string_view name) {
     const auto offset = static_cast<std::uint32_t>(arena_.size());
     arena_.append(name);
     arena_.push_back('\0');
-    if (place(offset, hash)) ++used_;
+    if (place(offset, arena_)) ++used_;
     ++live_;
     return true;
 }
 
 void NameTable::remove(std::string_view name) {
-    const std::size_t at = find(name, foldedHash(name));
+    const std::size_t at = find(name);
     if (at == slots_.size()) return;
     // The name's bytes stay in the arena until the next rebuild.
     removedBytes_ += name.size() + 1;
-    slots_[at].offset = kRemoved;
+    slots_[at] = kRemoved;
     --live_;
 }
 
 std::vector<std::string> NameTable::matches(std::string_view name) const {
     std::vector<std::string> found;
     if (slots_.empty()) return found;
-    const std::uint32_t hash = foldedHash(name);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask; slots_[i].offset != kEmpty; i = (i + 1) & mask) {
-        const Slot& slot = slots_[i];
-        if (slot.offset == kRemoved || slot.hash != hash) continue;
-        const std::string_view held = nameAt(slot.offset);
+    for (std::size_t i = foldedHash(name) & mask; slots_[i] != kEmpty; i = (i + 1) & mask) {
+        if (slots_[i] == kRemoved) continue;
+        const std::string_view held = nameAt(slots_[i]);
         if (sameFolded(held, name)) found.emplace_back(held);
     }
     return found;
@@ -71,12 +66,11 @@ std::vector<std::string> NameTable::matches(std::string_view name) const {
 
 std::string_view NameTable::nameAt(std::uint32_t offset) const { return std::string_view(arena_.data() + offset); }
 
-std::size_t NameTable::find(std::string_view name, std::uint32_t hash) const {
+std::size_t NameTable::find(std::string_view name) const {
     if (slots_.empty()) return 0;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask; slots_[i].offset != kEmpty; i = (i + 1) & mask) {
-        const Slot& slot = slots_[i];
-        if (slot.offset != kRemoved && slot.hash == hash && nameAt(slot.offset) == name) return i;
+    for (std::size_t i = foldedHash(name) & mask; slots_[i] != kEmpty; i = (i + 1) & mask) {
+        if (slots_[i] != kRemoved && nameAt(slots_[i]) == name) return i;
     }
     return slots_.size();
 }
@@ -84,15 +78,14 @@ std::size_t NameTable::find(std::string_view name, std::uint32_t hash) const {
 // Into a table of capacity slots, with the arena holding the live names only.
 void NameTable::rebuild(std::size_t capacity) {
     std::string arena;
-    std::vector<Slot> old(capacity);
+    std::vector<Slot> old(capacity, kEmpty);
     old.swap(slots_);
-    for (const Slot& slot : old) {
-        if (slot.offset == kEmpty || slot.offset == kRemoved) continue;
-        const std::string_view name = nameAt(slot.offset);
+    for (const Slot slot : old) {
+        if (slot == kEmpty || slot == kRemoved) continue;
         const auto offset = static_cast<std::uint32_t>(arena.size());
-        arena.append(name);
+        arena.append(nameAt(slot));
         arena.push_back('\0');
-        place(offset, slot.hash);
+        place(offset, arena);
     }
     arena.shrink_to_fit();
     arena_.swap(arena);
@@ -100,12 +93,12 @@ void NameTable::rebuild(std::size_t capacity) {
     removedBytes_ = 0;
 }
 
-bool NameTable::place(std::uint32_t offset, std::uint32_t hash) {
+bool NameTable::place(std::uint32_t offset, const std::string& arena) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    while (slots_[i].offset != kEmpty && slots_[i].offset != kRemoved) i = (i + 1) & mask;
-    const bool wasEmpty = slots_[i].offset == kEmpty;
-    slots_[i] = {offset, hash};
+    std::size_t i = foldedHash(std::string_view(arena.data() + offset)) & mask;
+    while (slots_[i] != kEmpty && slots_[i] != kRemoved) i = (i + 1) & mask;
+    const bool wasEmpty = slots_[i] == kEmpty;
+    slots_[i] = offset;
     return wasEmpty;
 }
 

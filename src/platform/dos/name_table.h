@@ -26,19 +26,18 @@ public:
     std::size_t bytes() const { return arena_.capacity() + slots_.capacity() * sizeof(Slot); }
 
 private:
-    struct Slot {
-        std::uint32_t offset = kEmpty;  // of the name in the arena, '\0'-terminated
-        std::uint32_t hash = 0;
-    };
+    // The offset of a name in the arena, where it ends with a NUL.
+    using Slot = std::uint32_t;
     static constexpr std::uint32_t kEmpty = UINT32_MAX;
     static constexpr std::uint32_t kRemoved = UINT32_MAX - 1;
 
     std::string_view nameAt(std::uint32_t offset) const;
     // The slot holding name as spelt, or slots_.size().
-    std::size_t find(std::string_view name, std::uint32_t hash) const;
+    std::size_t find(std::string_view name) const;
     void rebuild(std::size_t capacity);
-    // Into the first free slot of the hash's chain; true when it was never used.
-    bool place(std::uint32_t offset, std::uint32_t hash);
+    // The name at offset in arena into the first free slot of its chain;
+    // true when that slot was never used.
+    bool place(std::uint32_t offset, const std::string& arena);
 
     std::string arena_;
     std::vector<Slot> slots_;  // a power of two in size, or empty
