@@ -41,12 +41,13 @@ void noteFailure(const Resolved& source, const Resolved& target, int err) {
 
 // Puts source over target. A target the index says is missing is taken as
 // free only if it is: should another file have appeared there, the index is
-// read again and the replace decided anew, so a read-only file or a
-// directory put there by others is never replaced unseen.
+// read again and the replace decided anew, so a read-only file put there by
+// others is never replaced unseen.
 int putOver(const Resolved& source, const Resolved& target) {
     if (target.found == Found::Missing) {
         return detail::moveWithoutReplacing(AT_FDCWD, source.path(), AT_FDCWD, target.path());
     }
+    // POSIX rename replaces the target atomically: wanted here, unlike in renameFile.
     return ::rename(source.path().c_str(), target.path().c_str()) == 0 ? 0 : errno;
 }
 
@@ -85,7 +86,6 @@ Status replaceFile(std::string_view from, std::string_view to) {
             if (S_ISDIR(target->st.st_mode)) return renameError(Op::Replace, from, to, EISDIR);
             if (detail::isReadOnly(*target)) return renameError(Op::Replace, from, to, EACCES);
         }
-        // POSIX rename replaces the target atomically: wanted here, unlike in renameFile.
         err = putOver(*source, *target);
         if (err == 0) {
             noteMove(*source, *target);
