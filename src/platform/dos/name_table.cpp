@@ -77,7 +77,11 @@ std::size_t NameTable::find(std::string_view name) const {
 
 // Into a table of capacity slots, with the arena holding the live names only.
 void NameTable::rebuild(std::size_t capacity) {
+    // Room for the live names and for the half again as many the table
+    // takes before its next rebuild.
+    const std::size_t liveBytes = arena_.size() - removedBytes_;
     std::string arena;
+    arena.reserve(liveBytes + liveBytes / 2);
     std::vector<Slot> old(capacity, kEmpty);
     old.swap(slots_);
     for (const Slot slot : old) {
@@ -87,7 +91,6 @@ void NameTable::rebuild(std::size_t capacity) {
         arena.push_back('\0');
         place(offset, arena);
     }
-    arena.shrink_to_fit();
     arena_.swap(arena);
     used_ = live_;
     removedBytes_ = 0;
