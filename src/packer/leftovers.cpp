@@ -42,7 +42,8 @@ std::vector<std::string> findLeftovers(std::string_view directory, std::string_v
     // TMP may name the data directory or PLTMP again.
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
     for (const std::string& candidate : tempDirectories(directory)) {
-        const dos::Result<dos::Listing> listing = dos::listDirectory(candidate);
+        const auto isTemp = [prefix](std::string_view name) { return tempNumber(name, prefix) >= 0; };
+        const dos::Result<dos::Listing> listing = dos::listDirectory(candidate, isTemp);
         if (!listing || !seen.insert({listing->device, listing->inode}).second) continue;
         std::vector<std::pair<long, std::string>> numbered;
         for (const dos::Listed& entry : listing->entries) {

@@ -34,6 +34,23 @@ void noteMove(const Resolved& source, const Resolved& target) {
     detail::directoryIndex().added(target.dir, target.name);
 }
 
+// A source gone (ENOENT) or a target taken (EEXIST) that the index didn't know of.
+void noteFailure(const Resolved& source, const Resolved& target, int err) {
+    detail::directoryIndex().failed(err == ENOENT ? source.dir : target.dir, err);
+}
+
+// Puts source over target. A target the index says is missing is taken as
+// free only if it is: should another file have appeared there, the index is
+// read again and the replace decided anew, so a read-only file put there by
+// others is never replaced unseen.
+int putOver(const Resolved& source, const Resolved& target) {
+    if (target.found == Found::Missing) {
+        return detail::moveWithoutReplacing(AT_FDCWD, source.path(), AT_FDCWD, target.path());
+    }
+    // POSIX rename replaces the target atomically: wanted here, unlike in renameFile.
+    return ::rename(source.path().c_str(), target.path().c_str()) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 Status renameFile(std::string_view from, std::string_view to) {
@@ -48,6 +65,7 @@ Status renameFile(std::string_view from, std::string_view to) {
     if (!target) return renameError(Op::Rename, from, to, target.error().err);
     if (target->found != Found::Missing) return renameError(Op::Rename, from, to, EEXIST);
     if (const int err = detail::moveWithoutReplacing(AT_FDCWD, source->path(), AT_FDCWD, target->path())) {
+        noteFailure(*source, *target, err);
         return renameError(Op::Rename, from, to, err);
     }
     noteMove(*source, *target);
@@ -56,22 +74,27 @@ Status renameFile(std::string_view from, std::string_view to) {
 
 Status replaceFile(std::string_view from, std::string_view to) {
     if (const Injected fault = faults().enter(Kind::Replace)) return renameError(Op::Replace, from, to, fault.err);
-    const Result<Resolved> source = detail::resolve(from, Op::Replace);
-    if (!source) return renameError(Op::Replace, from, to, source.error().err);
-    if (const int err = sourceProblem(*source)) return renameError(Op::Replace, from, to, err);
-    const Result<Resolved> target = detail::resolve(to, Op::Replace);
-    if (!target) return renameError(Op::Replace, from, to, target.error().err);
-    if (target->found == Found::Ambiguous) return renameError(Op::Replace, from, to, kAmbiguous);
-    if (target->found == Found::Exists) {
-        if (S_ISDIR(target->st.st_mode)) return renameError(Op::Replace, from, to, EISDIR);
-        if (detail::isReadOnly(*target)) return renameError(Op::Replace, from, to, EACCES);
+    int err = 0;
+    for (const bool again : {false, true}) {
+        const Result<Resolved> source = detail::resolve(from, Op::Replace);
+        if (!source) return renameError(Op::Replace, from, to, source.error().err);
+        if (const int problem = sourceProblem(*source)) return renameError(Op::Replace, from, to, problem);
+        const Result<Resolved> target = detail::resolve(to, Op::Replace);
+        if (!target) return renameError(Op::Replace, from, to, target.error().err);
+        if (target->found == Found::Ambiguous) return renameError(Op::Replace, from, to, kAmbiguous);
+        if (target->found == Found::Exists) {
+            if (S_ISDIR(target->st.st_mode)) return renameError(Op::Replace, from, to, EISDIR);
+            if (detail::isReadOnly(*target)) return renameError(Op::Replace, from, to, EACCES);
+        }
+        err = putOver(*source, *target);
+        if (err == 0) {
+            noteMove(*source, *target);
+            return {};
+        }
+        noteFailure(*source, *target, err);
+        if (err != EEXIST || again) break;
     }
-    // POSIX rename replaces the target atomically: wanted here, unlike in renameFile.
-    if (::rename(source->path().c_str(), target->path().c_str()) != 0) {
-        return renameError(Op::Replace, from, to, errno);
-    }
-    noteMove(*source, *target);
-    return {};
+    return renameError(Op::Replace, from, to, err);
 }
 
 Status deleteFile(std::string_view path) {
@@ -83,7 +106,11 @@ Status deleteFile(std::string_view path) {
     if (S_ISDIR(found->st.st_mode)) return detail::errorOf(Op::Delete, path, EISDIR);
     if (detail::isReadOnly(*found)) return detail::errorOf(Op::Delete, path, EACCES);
     // unlink, not C's remove, which would also remove an empty directory.
-    if (::unlink(found->path().c_str()) != 0) return detail::errorOf(Op::Delete, path, errno);
+    if (::unlink(found->path().c_str()) != 0) {
+        const int err = errno;
+        detail::directoryIndex().failed(found->dir, err);
+        return detail::errorOf(Op::Delete, path, err);
+    }
     detail::directoryIndex().removed(found->dir, found->name);
     return {};
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/dos/faults.h"
+#include "platform/dos/index.h"
 #include "platform/dos/resolve.h"
 
 namespace dos {
@@ -76,15 +77,19 @@ DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : fd_(std::exchange
 
 DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
     if (this != &other) {
-        if (held()) ::close(fd_);
+        release();
         fd_ = std::exchange(other.fd_, -1);
     }
     return *this;
 }
 
-// Closing the descriptor lets the lock go.
-DirectoryLock::~DirectoryLock() {
-    if (held()) ::close(fd_);
+DirectoryLock::~DirectoryLock() { release(); }
+
+// Closing the descriptor lets the lock go; the run's index of the directory goes with it.
+void DirectoryLock::release() {
+    if (!held()) return;
+    detail::directoryIndex().unbind(fd_);
+    ::close(std::exchange(fd_, -1));
 }
 
 Result<DirectoryLock> lockDirectory(std::string_view dir, bool wait) {
@@ -98,6 +103,8 @@ Result<DirectoryLock> lockDirectory(std::string_view dir, bool wait) {
         ::close(*fd);
         return errorOf(Op::Lock, dir, err);
     }
+    // The run owns the directory now: its index is read once and trusted.
+    detail::directoryIndex().bind(*fd);
     return DirectoryLock(*fd);
 }
 

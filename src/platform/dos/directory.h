@@ -44,6 +44,7 @@ public:
 private:
     friend Result<DirectoryLock> lockDirectory(std::string_view dir, bool wait);
     explicit DirectoryLock(int fd) : fd_(fd) {}
+    void release();
 
     int fd_ = -1;
 };
@@ -51,6 +52,8 @@ private:
 // Takes the lock on the directory itself (no file appears). Without wait, a
 // lock held elsewhere fails with EWOULDBLOCK; with it, the call waits, and a
 // signal whose handler doesn't restart calls ends the wait with EINTR.
+// A lock on the current directory binds this layer's index of it to the
+// lock's descriptor while it is held: the holder keeps its current directory.
 Result<DirectoryLock> lockDirectory(std::string_view dir, bool wait);
 
 }  // namespace dos

@@ -70,7 +70,11 @@ Status makeFolder(const Folder* parent, std::string_view name) {
         if (!found) return found.error();
         if (found->found != Found::Missing) return errorOf(Op::Open, path, EEXIST);
     }
-    if (::mkdirat(descriptorOf(parent), std::string(name).c_str(), 0777) != 0) return errorOf(Op::Open, path, errno);
+    if (::mkdirat(descriptorOf(parent), std::string(name).c_str(), 0777) != 0) {
+        const int err = errno;
+        if (parent == nullptr) detail::directoryIndex().failed("", err);
+        return errorOf(Op::Open, path, err);
+    }
     if (parent == nullptr) detail::directoryIndex().added("", std::string(name));
     return {};
 }
@@ -80,7 +84,11 @@ Status removeFolder(const Folder* parent, std::string_view name) {
     if (const Injected fault = faults().enter(Kind::Delete)) return errorOf(Op::Delete, path, fault.err);
     const Result<std::string> entry = entryName(parent, name, Op::Delete);
     if (!entry) return entry.error();
-    if (::unlinkat(descriptorOf(parent), entry->c_str(), AT_REMOVEDIR) != 0) return errorOf(Op::Delete, path, errno);
+    if (::unlinkat(descriptorOf(parent), entry->c_str(), AT_REMOVEDIR) != 0) {
+        const int err = errno;
+        if (parent == nullptr) detail::directoryIndex().failed("", err);
+        return errorOf(Op::Delete, path, err);
+    }
     if (parent == nullptr) detail::directoryIndex().removed("", *entry);
     return {};
 }
@@ -90,9 +98,14 @@ Status moveIntoFolder(std::string_view from, const Folder& folder, std::string_v
     const auto failed = [&](int err) { return Error{Op::Rename, err, std::string(from), to}; };
     if (const Injected fault = faults().enter(Kind::Rename)) return failed(fault.err);
     detail::Resolved source{"", std::string(from), Found::Exists, {}};
-    if (::lstat(source.name.c_str(), &source.st) != 0) return failed(errno);
+    if (::lstat(source.name.c_str(), &source.st) != 0) {
+        const int err = errno;
+        detail::directoryIndex().failed(source.dir, err);
+        return failed(err);
+    }
     if (detail::isReadOnly(source)) return failed(EACCES);
     if (const int err = detail::moveWithoutReplacing(AT_FDCWD, source.name, descriptorOf(&folder), std::string(name))) {
+        if (err == ENOENT) detail::directoryIndex().failed(source.dir, err);
         return failed(err);
     }
     detail::directoryIndex().removed(source.dir, source.name);
@@ -107,6 +120,7 @@ Status moveOutOfFolder(const Folder& folder, std::string_view name, std::string_
     if (!target) return failed(target.error().err);
     if (target->found != Found::Missing) return failed(EEXIST);
     if (const int err = detail::moveWithoutReplacing(descriptorOf(&folder), std::string(name), AT_FDCWD, target->path())) {
+        if (err == EEXIST) detail::directoryIndex().failed(target->dir, err);
         return failed(err);
     }
     detail::directoryIndex().added(target->dir, target->name);

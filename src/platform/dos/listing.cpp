@@ -52,6 +52,10 @@ Result<std::string> systemPath(std::string_view dir) {
 }  // namespace
 
 Result<Listing> listDirectory(std::string_view dir) {
+    return listDirectory(dir, [](std::string_view) { return true; });
+}
+
+Result<Listing> listDirectory(std::string_view dir, const std::function<bool(std::string_view)>& keep) {
     if (const Injected fault = faults().enter(Kind::List)) return errorOf(Op::List, dir, fault.err);
     const Result<std::string> path = systemPath(dir);
     if (!path) return path.error();
@@ -65,7 +69,9 @@ Result<Listing> listDirectory(std::string_view dir) {
     }
     errno = 0;
     while (const dirent* entry = ::readdir(stream)) {
-        if (!isDotOrDotDot(entry->d_name)) listing.entries.push_back({entry->d_name, typeOf(*path, *entry)});
+        if (!isDotOrDotDot(entry->d_name) && keep(entry->d_name)) {
+            listing.entries.push_back({entry->d_name, typeOf(*path, *entry)});
+        }
         errno = 0;
     }
     const int err = errno;

@@ -3,6 +3,7 @@
 // find names by a pattern rather than by one name.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,5 +29,9 @@ struct Listing {
 // whatever its case. Fails as query does for a missing path, with ENOTDIR
 // for one that is no directory, and with what the system reports.
 Result<Listing> listDirectory(std::string_view dir);
+
+// The same with only the entries whose names keep accepts, so a directory of
+// many files costs no more memory than what is kept.
+Result<Listing> listDirectory(std::string_view dir, const std::function<bool(std::string_view)>& keep);
 
 }  // namespace dos

@@ -69,7 +69,11 @@ Result<File> openFile(std::string_view path, OpenMode mode) {
         if (writing && detail::isReadOnly(*found)) return errorOf(Op::Open, path, EACCES);
     }
     const int fd = ::open(found->path().c_str(), flagsFor(mode, found->found), 0666);
-    if (fd < 0) return errorOf(Op::Open, path, errno);
+    if (fd < 0) {
+        const int err = errno;
+        detail::directoryIndex().failed(found->dir, err);
+        return errorOf(Op::Open, path, err);
+    }
     if (const int err = openedTypeProblem(fd)) {
         ::close(fd);
         return errorOf(Op::Open, path, err);

@@ -27,37 +27,39 @@ Result<Resolved> exactly(const std::string& dir, const std::string& name, Op op,
     return entry;
 }
 
-// Whether every spelling is still on disk; st is the first one's.
-bool allPresent(const std::string& dir, const std::vector<std::string>& spellings, struct stat& st) {
-    for (std::size_t i = 0; i < spellings.size(); ++i) {
-        struct stat each {};
-        if (::lstat(joinPath(dir, spellings[i]).c_str(), &each) != 0) return false;
-        if (i == 0) st = each;
+// Whether every spelling is still on disk.
+bool allPresent(const std::string& dir, const std::vector<std::string>& spellings) {
+    for (const std::string& spelling : spellings) {
+        struct stat st {};
+        if (::lstat(joinPath(dir, spelling).c_str(), &st) != 0) return false;
     }
     return true;
 }
 
-// The last component. What the index says is checked against the disk (the
-// entries found, or on a miss the name as given), and on a mismatch the
-// directory is read again, once; a second mismatch is a name that changes
-// while it is looked up.
+// The last component. Outside the locked directory, what the index says is
+// checked against the disk (the entries found, or on a miss the name as
+// given); a hit is always stat'ed, as every caller needs its type. On a
+// mismatch the directory is read again, once; a second mismatch is a name
+// that changes while it is looked up.
 Result<Resolved> lookUp(const std::string& dir, const std::string& name, Op op, std::string_view dosPath) {
     if (isDotName(name)) return exactly(dir, name, op, dosPath);
     for (const bool rescan : {false, true}) {
-        const auto spellings = directoryIndex().matches(dir, name, rescan);
-        if (!spellings) return exactly(dir, name, op, dosPath);
+        const std::optional<Matches> found = directoryIndex().matches(dir, name, rescan);
+        if (!found) return exactly(dir, name, op, dosPath);
+        const std::vector<std::string>& spellings = found->spellings;
         Resolved entry{dir, name, Found::Missing, {}};
-        if (spellings->empty()) {
+        if (spellings.empty()) {
             struct stat st {};
-            if (rescan || ::lstat(entry.path().c_str(), &st) != 0) return entry;
+            if (found->trusted || rescan || ::lstat(entry.path().c_str(), &st) != 0) return entry;
             continue;
         }
-        if (!allPresent(dir, *spellings, entry.st)) continue;
-        if (spellings->size() > 1) {
+        if (spellings.size() > 1) {
+            if (!found->trusted && !allPresent(dir, spellings)) continue;
             entry.found = Found::Ambiguous;
             return entry;
         }
-        entry.name = spellings->front();
+        entry.name = spellings.front();
+        if (::lstat(entry.path().c_str(), &entry.st) != 0) continue;
         entry.found = Found::Exists;
         return entry;
     }
@@ -71,10 +73,10 @@ Result<std::string> enter(const std::string& dir, const std::string& part, Op op
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno != ENOENT || isDotName(part)) return errorOf(op, dosPath, errno);
-        const auto spellings = directoryIndex().matches(dir, part, false);
-        if (!spellings || spellings->empty()) return errorOf(op, dosPath, ENOENT);
-        if (spellings->size() > 1) return errorOf(op, dosPath, kAmbiguous);
-        path = joinPath(dir, spellings->front());
+        const std::optional<Matches> found = directoryIndex().matches(dir, part, false);
+        if (!found || found->spellings.empty()) return errorOf(op, dosPath, ENOENT);
+        if (found->spellings.size() > 1) return errorOf(op, dosPath, kAmbiguous);
+        path = joinPath(dir, found->spellings.front());
         if (::stat(path.c_str(), &st) != 0) return errorOf(op, dosPath, errno);
     }
     if (!S_ISDIR(st.st_mode)) return errorOf(op, dosPath, ENOTDIR);

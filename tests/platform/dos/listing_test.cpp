@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,20 @@ TEST_F(Listing, EveryEntryAsSpeltWithItsType) {
     EXPECT_EQ(sorted(*listing), (Entries{{"LINK", dos::Type::Symlink},
                                          {"PLTMP", dos::Type::Directory},
                                          {"rctp0.$$$", dos::Type::File}}));
+}
+
+TEST_F(Listing, OnlyTheNamesAskedForAreKept) {
+    dostest::makeDir(dir / "Game");
+    for (const char* name : {"RCTP0.$$$", "rctp12.$$$", "PLAYER.DAT", "MAIL1.DAT"}) {
+        dostest::putFile(dir / "Game/" + name, "");
+    }
+    dostest::makeDir(dir / "Game/RCTP3.$$$");
+    const auto isTemp = [](std::string_view name) { return dos::sameName(name.substr(0, 4), "RCTP"); };
+    const dos::Result<dos::Listing> listing = dos::listDirectory(dir / "game", isTemp);
+    ASSERT_TRUE(listing.ok()) << dos::describe(listing.error());
+    EXPECT_EQ(sorted(*listing), (Entries{{"RCTP0.$$$", dos::Type::File},
+                                         {"RCTP3.$$$", dos::Type::Directory},
+                                         {"rctp12.$$$", dos::Type::File}}));
 }
 
 TEST_F(Listing, TwoNamesOfOneDirectoryHaveOneIdentity) {
