@@ -2,11 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 
 #include "packer/failure_text.h"
 #include "packer/leftovers.h"
-#include "packer/mail.h"
-#include "platform/dos/dos.h"
 
 namespace {
 
@@ -29,10 +28,10 @@ std::string joined(const std::vector<std::string>& parts) {
 
 std::string slotOf(const std::optional<std::int32_t>& slot) { return slot ? std::to_string(*slot) : "?"; }
 
-std::string mailLine(const PlannedMail& mail, const std::string& caseReference) {
+std::string mailLine(const PlannedMail& mail) {
     switch (mail.action) {
     case MailAction::Move:
-        return "mail: " + mail.spelling + " -> " + dos::inCaseStyleOf(mailName(mail.newSlot), caseReference) +
+        return "mail: " + mail.spelling + " -> " + mail.newName +
                (mail.byRename ? " (renamed)" : " (copied as text, the old file deleted)");
     case MailAction::Hold:
         return "mail: " + mail.spelling + " deleted, as slot " + std::to_string(mail.oldSlot) + " is dropped";
@@ -63,7 +62,7 @@ std::string planText(const Forecast& forecast) {
     text += "kept: " + keptSlots(plan.newSlots) + "\n";
     text += "dropped: " + droppedSlots(plan.newSlots) + "\n";
     if (forecast.tempName) text += "temporary file: " + *forecast.tempName + "\n";
-    for (const PlannedMail& mail : plan.mail) text += mailLine(mail, forecast.playerName) + "\n";
+    for (const PlannedMail& mail : plan.mail) text += mailLine(mail) + "\n";
     if (plan.mail.empty()) text += "mail: no mail file moves or goes\n";
     return text + marriageLine(forecast) + "\n";
 }
@@ -83,11 +82,14 @@ RunSummary summaryOf(const Forecast& forecast) {
     RunSummary summary;
     summary.records = plan.records;
     summary.kept = plan.kept;
+    // Case twins set aside together count once, as one slot's mail.
+    std::set<std::int16_t> setAside;
     for (const PlannedMail& mail : plan.mail) {
         if (mail.action == MailAction::Move) ++summary.mailMoved;
         if (mail.action == MailAction::Hold) ++summary.mailDeleted;
-        if (mail.action == MailAction::SetAside) ++summary.mailSetAside;
+        if (mail.action == MailAction::SetAside) setAside.insert(mail.oldSlot);
     }
+    summary.mailSetAside = static_cast<std::uint32_t>(setAside.size());
     summary.marriage = forecast.marriage;
     summary.marriedSlot = plan.marriedSlot;
     const bool written =

@@ -21,6 +21,7 @@ struct PlannedMail {
     MailAction action = MailAction::Move;
     bool byRename = false;      // Move: the bytes are already in the text copy's form
     std::string why;            // SetAside: what the operator is told
+    std::string newName;        // Move: the name it gets, in the case style asked for
 };
 
 struct WorkPlan {
@@ -40,3 +41,8 @@ struct WorkPlan {
 // can't be read.
 dos::Result<WorkPlan> planWork(const std::string& playerName, std::int64_t recordCount,
                                std::optional<std::int32_t> marriedSlot, std::string_view caseReference);
+
+// The same without reading the mail files: byRename stays false. For a run,
+// which reads each file once it holds it.
+dos::Result<WorkPlan> planSlots(const std::string& playerName, std::int64_t recordCount,
+                                std::optional<std::int32_t> marriedSlot, std::string_view caseReference);

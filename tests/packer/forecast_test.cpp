@@ -67,10 +67,10 @@ WorkPlan aPlan() {
     plan.kept = 3;
     plan.newSlots = {0, -1, 1, -1, 2};
     plan.mail = {
-        {1, -1, "MAIL1.DAT", MailAction::Hold, false, ""},
-        {2, 1, "MAIL2.DAT", MailAction::Move, true, ""},
-        {3, -1, "MAIL3.DAT", MailAction::SetAside, false, "open MAIL3.DAT: Is a directory, so it can't be deleted"},
-        {4, 2, "MAIL4.DAT", MailAction::Move, false, ""},
+        {1, -1, "MAIL1.DAT", MailAction::Hold, false, "", ""},
+        {2, 1, "MAIL2.DAT", MailAction::Move, true, "", "MAIL1.DAT"},
+        {3, -1, "MAIL3.DAT", MailAction::SetAside, false, "open MAIL3.DAT: Is a directory, so it can't be deleted", ""},
+        {4, 2, "MAIL4.DAT", MailAction::Move, false, "", "MAIL2.DAT"},
     };
     plan.marriedSlot = 4;
     plan.newMarriedSlot = 2;
@@ -103,12 +103,12 @@ TEST(Forecast, APlanWithEveryWayOfMail) {
               "exit code 1: a run would complete, with the error lines above\n");
 }
 
-// The new names follow the directory's case style.
-TEST(Forecast, NewMailNamesInTheCaseOfThePlayerFile) {
+// Names as the directory spells them.
+TEST(Forecast, NamesInTheCaseOfTheDirectory) {
     Forecast forecast;
     forecast.playerName = "player.dat";
     forecast.plan = aPlan();
-    forecast.plan->mail = {{2, 1, "mail2.dat", MailAction::Move, false, ""}};
+    forecast.plan->mail = {{2, 1, "mail2.dat", MailAction::Move, false, "", "mail1.dat"}};
     const std::string text = forecastText(forecast);
     EXPECT_NE(text.find("\nplayer.dat: 5 records, 3 kept, 2 dropped\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nmail: mail2.dat -> mail1.dat (copied as text, the old file deleted)\n"), std::string::npos)
