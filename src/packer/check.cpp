@@ -205,21 +205,38 @@ std::vector<std::string> setAsideMail(const WorkPlan& plan) {
     return notes;
 }
 
+// The temporary name a run takes once the recovery has freed gone, which
+// makeTempName, asked now, passes over as taken.
+std::string tempNameAfter(const std::string& chosen, const std::optional<std::string>& gone) {
+    if (!gone) return chosen;
+    const std::vector<std::string> directories = tempDirectories(kTempDirectory);
+    // Where makeTempName would come to the path: its directory's turn, then its number.
+    const auto turn = [&](const std::string& path) {
+        const std::string name = path.substr(path.find_last_of("/\\") + 1);
+        for (std::size_t i = 0; i < directories.size(); ++i) {
+            if (pathIn(directories[i], name) == path) return std::pair{i, tempNumber(name, kTempPrefix)};
+        }
+        return std::pair{directories.size(), -1L};
+    };
+    return turn(*gone) < turn(chosen) ? *gone : chosen;
+}
+
 // In the order the run meets them: the mail that can't leave, the temporary
 // name, the marriage file, the move aside; then what it reports as it goes on.
-void foreseePacking(const Players& players, const std::optional<std::int32_t>& savedSlot, Forecast& forecast) {
+void foreseePacking(const Players& players, const AfterRecovery& after, Forecast& forecast) {
     MarriageFile marriage = lookAtMarriageFile();
-    if (savedSlot) {
+    if (after.savedSlot) {
         marriage = MarriageFile{};
         marriage.marriageFound = 1;
-        marriage.marriedSlot = *savedSlot;
+        marriage.marriedSlot = *after.savedSlot;
     }
     const dos::Result<WorkPlan> plan = planWork(players.source, players.records, marriage.marriedSlot, forecast.playerName);
     if (!plan) return fail(forecast, Failure::WriteError, {dos::describe(plan.error())});
     forecast.plan = *plan;
     if (plan->refusal) return fail(forecast, Failure::UnmovableMail, {*plan->refusal});
-    forecast.tempName = makeTempName(kTempDirectory, kTempPrefix);
-    if (!forecast.tempName) return fail(forecast, Failure::NoTempName, takeDiagnostics());
+    const std::optional<std::string> tempName = makeTempName(kTempDirectory, kTempPrefix);
+    if (!tempName && !after.tempFileGone) return fail(forecast, Failure::NoTempName, takeDiagnostics());
+    forecast.tempName = tempName ? tempNameAfter(*tempName, after.tempFileGone) : *after.tempFileGone;
     if (marriage.cantRead) {
         return fail(forecast, Failure::WriteError,
                     {dos::describe(*marriage.unreadable),
@@ -242,7 +259,7 @@ Forecast foresee() {
     }
     if (!after.goesOn) return forecast;
     const std::optional<Players> players = foreseePlayers(after, forecast);
-    if (players) foreseePacking(*players, after.savedSlot, forecast);
+    if (players) foreseePacking(*players, after, forecast);
     return forecast;
 }
 

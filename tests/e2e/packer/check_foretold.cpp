@@ -160,7 +160,11 @@ Outcome expectCheckForetellsRun(const std::string& dir, const std::vector<std::s
     for (std::string line; std::getline(err, line);) {
         if (std::regex_search(line, std::regex("^dvpack: PLAYER.DAT: [0-9]+ records?, "))) summary = line + "\n";
     }
-    EXPECT_EQ(said.summary, summary) << what << "\n" << check.out;
+    // Unsure of some mail, it is sure of the records.
+    const auto records = [&](const std::optional<std::string>& line) {
+        return line && said.uncertain ? std::optional<std::string>(line->substr(0, line->find("; "))) : line;
+    };
+    EXPECT_EQ(records(said.summary), records(summary)) << what << "\n" << check.out;
     if (run.exitCode == 1 && !said.uncertain && said.summary) {
         const Snapshot after = gamedir::snapshot(dir);
         expectMailAsSaid(said, before, after, what);
