@@ -154,7 +154,9 @@ std::optional<Players> foreseePlayers(const AfterRecovery& after, Forecast& fore
     }
     const ExaminedPlayerFile examined = examinePlayerFile();
     if (examined.failure) {
-        fail(forecast, *examined.failure, examined.why ? std::vector<std::string>{*examined.why} : std::vector<std::string>{});
+        std::vector<std::string> why;
+        if (examined.why) why.push_back(*examined.why);
+        fail(forecast, *examined.failure, why);
         return std::nullopt;
     }
     forecast.playerName = examined.spelling;
@@ -230,7 +232,8 @@ void foreseePacking(const Players& players, const AfterRecovery& after, Forecast
         marriage.marriageFound = 1;
         marriage.marriedSlot = *after.savedSlot;
     }
-    const dos::Result<WorkPlan> plan = planWork(players.source, players.records, marriage.marriedSlot, forecast.playerName);
+    const dos::Result<WorkPlan> plan =
+        planWork(players.source, players.records, marriage.marriedSlot, forecast.playerName);
     if (!plan) return fail(forecast, Failure::WriteError, {dos::describe(plan.error())});
     forecast.plan = *plan;
     if (plan->refusal) return fail(forecast, Failure::UnmovableMail, {*plan->refusal});

@@ -38,7 +38,8 @@ ExaminedPlayerFile examinePlayerFile() {
     (void)opened->close();
     const std::int64_t size = end ? *end : -1;
     if (const std::optional<Failure> problem = sizeProblem(size)) {
-        return failed(examined, *problem, end ? examined.spelling + ": " + describeSize(size) : dos::describe(end.error()));
+        const std::string why = end ? examined.spelling + ": " + describeSize(size) : dos::describe(end.error());
+        return failed(examined, *problem, why);
     }
     examined.recordCount = size / static_cast<std::int64_t>(kRecordBytes);
     // Its content tells the original wherever a crash leaves it.

@@ -3,7 +3,9 @@
 // byte as it was; the run that follows does what the check said.
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,7 +27,9 @@ const std::string kOriginal = records("LDLDL");
 // Slots 1 and 3 dropped with their mail, 2 and 4 moved to 1 and 2, a marriage to 4.
 void fullGame() {
     putFile("PLAYER.DAT", kOriginal);
-    for (const char* name : {"MAIL1.DAT", "MAIL2.DAT", "MAIL3.DAT", "MAIL4.DAT"}) putFile(name, std::string(name) + "\r\n");
+    for (const char* name : {"MAIL1.DAT", "MAIL2.DAT", "MAIL3.DAT", "MAIL4.DAT"}) {
+        putFile(name, std::string(name) + "\r\n");
+    }
     putFile("MARRAGE.DAT", "4\r\n");
 }
 
@@ -284,6 +288,44 @@ TEST(DvpackCheck, ALockHeldElsewhereEndsItAtOnceWith10) {
     EXPECT_EQ(check.out,
               "dvpack --check: another dvpack run holds this directory, and a run would wait for it; nothing was "
               "checked\n");
+    EXPECT_EQ(e2e::treeState(game.path()), untouched);
+    ASSERT_EQ(::chdir("/"), 0);
+}
+
+// What --check writes to a terminal of its own, as at a prompt, and its exit code.
+std::pair<std::string, int> checkedOnATerminal(const std::string& dir) {
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        char* const argv[] = {const_cast<char*>(DVPACK_BINARY), const_cast<char*>("--check"), nullptr};
+        char* const envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"), const_cast<char*>("TERM=xterm-256color"),
+                              const_cast<char*>("DVPACK_CLOCK=virtual"), nullptr};
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        ::execve(argv[0], argv, envp);
+        ::_exit(127);
+    }
+    std::string written;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+        written.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {written, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// At a terminal as anywhere: plain lines, no screen, no terminal mode switched.
+TEST(DvpackCheck, AtATerminalItWritesOnlyItsLines) {
+    const TempDir game;
+    ASSERT_EQ(::chdir(game.path().c_str()), 0);
+    fullGame();
+    const std::string untouched = e2e::treeState(game.path());
+    const auto [written, exitCode] = checkedOnATerminal(game.path());
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(written.rfind("dvpack --check: ", 0), 0u) << written;
+    EXPECT_EQ(written.find('\x1B'), std::string::npos) << written;
+    EXPECT_NE(written.find("\nexit code 0: a run would complete with no error line"), std::string::npos) << written;
     EXPECT_EQ(e2e::treeState(game.path()), untouched);
     ASSERT_EQ(::chdir("/"), 0);
 }
