@@ -120,16 +120,7 @@ TEST(DvpackCheck, ForetellsEveryTemporaryNameTaken) {
     runCase({"every temporary name taken",
              [](const std::string&) {
                  fullGame();
-                 std::string original;
-                 for (int n = 0; n <= 65534; ++n) {
-                     const std::string name = "RCTP" + std::to_string(n) + ".$$$";
-                     if (n % 30000 == 0) {
-                         original = name;
-                         putFile(name, "");
-                     } else {
-                         ASSERT_EQ(::link(original.c_str(), name.c_str()), 0) << name;
-                     }
-                 }
+                 takeEveryTempName();
              },
              {}, 11},
             "/dev/shm");
