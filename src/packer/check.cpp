@@ -181,21 +181,22 @@ std::optional<std::string> renameProblem(const Players& players, const std::stri
     return std::nullopt;
 }
 
-// What the run reports of the marriage once the records are packed.
+// What becomes of the marriage file once the records are packed.
+RunSummary::Marriage marriageOutcome(const MarriageFile& marriage) {
+    if (marriage.unreadable) return RunSummary::Marriage::Unreadable;
+    if (marriage.marriageFound == 0) return RunSummary::Marriage::None;
+    if (!marriage.marriedSlot) return RunSummary::Marriage::NoNumber;
+    return marriageReadOnly() ? RunSummary::Marriage::NotSaved : RunSummary::Marriage::Saved;
+}
+
+// What the run reports of it.
 void foreseeMarriage(const MarriageFile& marriage, Forecast& forecast) {
-    if (marriage.unreadable) {
-        forecast.marriage = RunSummary::Marriage::Unreadable;
+    if (forecast.marriage == RunSummary::Marriage::Unreadable) {
         fail(forecast, Failure::CannotSaveMarriage, {dos::describe(*marriage.unreadable)});
-    } else if (marriage.marriageFound == 0) {
-        forecast.marriage = RunSummary::Marriage::None;
-    } else if (!marriage.marriedSlot) {
-        forecast.marriage = RunSummary::Marriage::NoNumber;
-    } else if (marriageReadOnly()) {
-        forecast.marriage = RunSummary::Marriage::NotSaved;
+    }
+    if (forecast.marriage == RunSummary::Marriage::NotSaved) {
         fail(forecast, Failure::CannotSaveMarriage,
              {"MARRAGE.DAT is read-only: it keeps its old number; DVPACK.JNL is kept, and the next run saves it"});
-    } else {
-        forecast.marriage = RunSummary::Marriage::Saved;
     }
 }
 
@@ -232,6 +233,7 @@ void foreseePacking(const Players& players, const AfterRecovery& after, Forecast
         marriage.marriageFound = 1;
         marriage.marriedSlot = *after.savedSlot;
     }
+    forecast.marriage = marriageOutcome(marriage);
     const dos::Result<WorkPlan> plan =
         planWork(players.source, players.records, marriage.marriedSlot, forecast.playerName);
     if (!plan) return fail(forecast, Failure::WriteError, {dos::describe(plan.error())});

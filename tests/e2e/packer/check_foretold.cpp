@@ -140,16 +140,17 @@ std::vector<std::string> screenErrors(const Outcome& run) {
     return errors;
 }
 
-Outcome expectCheckForetellsRun(const std::string& dir, const std::vector<std::string>& env, const std::string& what) {
+Outcome expectCheckForetellsRun(const std::string& dir, const std::vector<std::string>& env, const std::string& what,
+                                const std::vector<std::string>& wrapper) {
     const Snapshot before = gamedir::snapshot(dir);
     const std::string untouched = treeState(dir);
-    const Outcome check = runDvpack(dir, env, {"--check"});
+    const Outcome check = runDvpack(dir, env, {"--check"}, wrapper);
     EXPECT_EQ(treeState(dir), untouched) << what << ": the check changed the directory";
     EXPECT_EQ(check.out.find("cursor "), std::string::npos) << what << ": the check showed a screen";
     EXPECT_TRUE(startsWith(check.out, "dvpack --check: ")) << what << "\n" << check.out;
     const CheckSaid said = readCheck(check.out);
 
-    const Outcome run = runDvpack(dir, env);
+    const Outcome run = runDvpack(dir, env, {}, wrapper);
     if (std::getenv("DVPACK_SHOW_CHECKS") != nullptr) std::cout << what << "\n" << check.out << run.err << "\n";
     const std::vector<std::string> shown = screenErrors(run);
     const int foretold = run.exitCode != 1 ? run.exitCode : shown.empty() ? 0 : 1;

@@ -37,6 +37,8 @@ std::vector<std::string> screenErrors(const Outcome& run);
 // completed and the check was sure, each mail line and the marriage line
 // name what the run did to those files, and every mail file the run changed
 // is named. Returns the check's outcome.
-Outcome expectCheckForetellsRun(const std::string& dir, const std::vector<std::string>& env, const std::string& what);
+// wrapper: a program and its arguments that run both (setpriv).
+Outcome expectCheckForetellsRun(const std::string& dir, const std::vector<std::string>& env, const std::string& what,
+                                const std::vector<std::string>& wrapper = {});
 
 }  // namespace e2e

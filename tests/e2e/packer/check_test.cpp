@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -113,6 +114,36 @@ TEST(DvpackCheck, ForetellsEachFailureRowAndChangesNothing) {
          {}, 30},
     };
     for (const Case& c : cases) runCase(c);
+}
+
+// What mode bits keep from an ordinary user, and root reads and renames through.
+TEST(DvpackCheck, ForetellsWhatAnOrdinaryUserCantDo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "not root: no other user to become";
+    constexpr unsigned kNobody = 65534;
+    const std::string nobody = std::to_string(kNobody);
+    const std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=" + nobody, "--regid=" + nobody,
+                                               "--clear-groups", "--"};
+    struct Case {
+        const char* what;
+        const char* lockedAway;  // the file no one but its owner may read or write
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"a marriage file that can't be read", "MARRAGE.DAT", 100},
+        {"a player file that can't be read", "PLAYER.DAT", 10},
+        {"a moving player's mail that can't be read", "MAIL2.DAT", 13},
+    };
+    for (const Case& c : cases) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        fullGame();
+        ASSERT_EQ(std::system(("chown -R " + nobody + ":" + nobody + " " + game.path()).c_str()), 0);
+        ASSERT_EQ(::chown(c.lockedAway, 0, 0), 0);
+        ASSERT_EQ(::chmod(c.lockedAway, 0600), 0);
+        const e2e::Outcome check = e2e::expectCheckForetellsRun(game.path(), {}, c.what, asNobody);
+        EXPECT_EQ(check.exitCode, c.exitCode) << c.what << "\n" << check.out << check.err;
+        ASSERT_EQ(::chdir("/"), 0);
+    }
 }
 
 // On a file system in memory, as 65535 names take a while on a disk.
