@@ -2,7 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "packer/diagnostics.h"
 #include "packer/disk_state.h"
@@ -13,7 +17,6 @@
 #include "packer/mail.h"
 #include "packer/marriage.h"
 #include "packer/marriage_update.h"
-#include "packer/player_file.h"
 #include "packer/player_record.h"
 #include "packer/recovery_decision.h"
 #include "packer/temp_name.h"
