@@ -157,10 +157,15 @@ Outcome expectCheckForetellsRun(const std::string& dir, const std::vector<std::s
     EXPECT_EQ(check.exitCode, foretold) << what << "\n" << check.out << run.err;
     EXPECT_EQ(said.errors, shown) << what << "\n" << check.out;
     std::optional<std::string> summary;
+    std::vector<std::string> warnings;
     std::istringstream err(run.err);
     for (std::string line; std::getline(err, line);) {
         if (std::regex_search(line, std::regex("^dvpack: PLAYER.DAT: [0-9]+ records?, "))) summary = line + "\n";
+        if (line.find(" may hold player data from an interrupted run") != std::string::npos) {
+            warnings.push_back(line.substr(std::string("dvpack: ").size()));
+        }
     }
+    EXPECT_EQ(said.warnings, warnings) << what << "\n" << check.out;
     // Unsure of some mail, it is sure of the records.
     const auto records = [&](const std::optional<std::string>& line) {
         return line && said.uncertain ? std::optional<std::string>(line->substr(0, line->find("; "))) : line;

@@ -32,7 +32,8 @@ std::vector<std::string> screenErrors(const Outcome& run);
 
 // Runs --check and then dvpack in dir with the same settings. The check
 // changes nothing, shows no screen, gives the exit code the run's outcome
-// calls for, and lists the run's error lines and summary line (its records
+// calls for, and lists the run's error lines, warnings of leftover
+// temporary files and summary line (its records
 // only, where the check says it can't be sure of some mail). When the run
 // completed and the check was sure, each mail line and the marriage line
 // name what the run did to those files, and every mail file the run changed
