@@ -6,15 +6,23 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 32 * 1024;
 
+// A byte at a time through a table: every mail file that moves is read
+// through it, besides the player file.
+constexpr std::array<std::uint32_t, 256> kTable = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t i = 0; i < table.size(); ++i) {
+        std::uint32_t crc = i;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        table[i] = crc;
+    }
+    return table;
+}();
+
 }  // namespace
 
-// Bit by bit: lines are short, and a player file is read once per run.
 std::uint32_t crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
     crc = ~crc;
-    for (const std::uint8_t byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
+    for (const std::uint8_t byte : bytes) crc = (crc >> 8) ^ kTable[(crc ^ byte) & 0xFFu];
     return ~crc;
 }
 

@@ -4,6 +4,7 @@
 // never land on the page and always follow the transcript.
 
 #include <string>
+#include <vector>
 
 #include "platform/dos/error.h"
 
@@ -18,3 +19,7 @@ void tellNow(const std::string& text);
 
 // Writes the lines kept so far to standard error and forgets them.
 void writeDiagnostics();
+
+// The texts kept so far, without the program's name, forgotten here: for a
+// caller that tells them itself.
+std::vector<std::string> takeDiagnostics();

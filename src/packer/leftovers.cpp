@@ -56,8 +56,10 @@ std::vector<std::string> findLeftovers(std::string_view directory, std::string_v
     return found;
 }
 
+std::string leftoverWarning(const std::string& path) {
+    return "warning: " + path + " may hold player data from an interrupted run; it is left as it is";
+}
+
 void warnOfLeftovers() {
-    for (const std::string& path : findLeftovers(kTempDirectory, kTempPrefix)) {
-        tellNow("warning: " + path + " may hold player data from an interrupted run; it is left as it is");
-    }
+    for (const std::string& path : findLeftovers(kTempDirectory, kTempPrefix)) tellNow(leftoverWarning(path));
 }

@@ -16,6 +16,9 @@ long tempNumber(std::string_view name, std::string_view prefix);
 // passed over.
 std::vector<std::string> findLeftovers(std::string_view directory, std::string_view prefix);
 
+// "warning: <path> may hold player data from an interrupted run; it is left as it is".
+std::string leftoverWarning(const std::string& path);
+
 // Says on standard error at once, for each of the run's own leftovers, that
 // it may hold player data from an interrupted run. Nothing is touched.
 void warnOfLeftovers();

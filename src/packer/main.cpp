@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "packer/check.h"
 #include "packer/diagnostics.h"
 #include "packer/interruption.h"
 #include "packer/startup.h"
@@ -19,6 +20,12 @@ int main(int argc, char** argv) {
     if (request.kind == Request::Kind::Refuse) {
         tellNow(request.text);
         return kUnknownOptionExitCode;
+    }
+    // A check changes nothing and draws nothing: no display, no terminal modes.
+    if (request.check) {
+        const int foreseen = checkDataDirectory();
+        writeDiagnostics();
+        return foreseen;
     }
     display::install();
     const int exitCode = packDataDirectory();

@@ -22,10 +22,16 @@ MarriageUpdate saveNewSlot(std::int32_t newSlot) {
     return MarriageUpdate::Saved;
 }
 
-MarriageUpdate saveJournaledMarriage(const JournalContents& contents, bool runUnfinished) {
-    if (!contents.marriage) return MarriageUpdate::Left;
+std::optional<std::int32_t> journaledSlotToSave(const JournalContents& contents, bool runUnfinished) {
+    if (!contents.marriage) return std::nullopt;
     const JournaledMarriage& marriage = *contents.marriage;
     const bool stillOld = marriage.stamp ? unchangedSince(marriage) : runUnfinished;
-    if (!stillOld) return MarriageUpdate::Left;
-    return saveNewSlot(marriage.newSlot);
+    if (!stillOld) return std::nullopt;
+    return marriage.newSlot;
+}
+
+MarriageUpdate saveJournaledMarriage(const JournalContents& contents, bool runUnfinished) {
+    const std::optional<std::int32_t> slot = journaledSlotToSave(contents, runUnfinished);
+    if (!slot) return MarriageUpdate::Left;
+    return saveNewSlot(*slot);
 }

@@ -3,6 +3,7 @@
 // "MARRAGE.DAT" only while it still holds the old one as the run read it.
 
 #include <cstdint>
+#include <optional>
 
 #include "packer/journal.h"
 
@@ -21,3 +22,7 @@ MarriageUpdate saveNewSlot(std::int32_t newSlot);
 // the new slot, so it writes only while the run is unfinished (its
 // temporary file is still there).
 MarriageUpdate saveJournaledMarriage(const JournalContents& contents, bool runUnfinished);
+
+// The number saveJournaledMarriage would write, without writing it; nullopt
+// when it would leave the file alone.
+std::optional<std::int32_t> journaledSlotToSave(const JournalContents& contents, bool runUnfinished);

@@ -12,6 +12,7 @@
 #include "packer/checksum.h"
 #include "packer/compact.h"
 #include "packer/diagnostics.h"
+#include "packer/examined_player.h"
 #include "packer/failures.h"
 #include "packer/held_files.h"
 #include "packer/interruption.h"
@@ -20,9 +21,6 @@
 #include "packer/marriage.h"
 #include "packer/marriage_update.h"
 #include "packer/owners.h"
-#include "packer/plain_file.h"
-#include "packer/player_file.h"
-#include "packer/player_record.h"
 #include "packer/report.h"
 #include "packer/roll_back.h"
 #include "packer/run_folders.h"
@@ -47,20 +45,6 @@ std::unique_ptr<char[]> makeTitleBlock() {
     std::unique_ptr<char[]> block(new char[kTitleBlockBytes]);
     std::strcpy(block.get(), kStatusTitle);
     return block;
-}
-
-// The end position of an untranslated stream; -1, diagnosed, when it can't be had.
-std::int64_t endPosition(dos::File& file) {
-    if (const dos::Status sought = file.seekEnd(); !sought) {
-        diagnose(sought.error());
-        return -1;
-    }
-    const dos::Result<std::int64_t> position = file.tell();
-    if (!position) {
-        diagnose(position.error());
-        return -1;
-    }
-    return *position;
 }
 
 // The failure, once the operator has been told why.
@@ -157,27 +141,13 @@ int PackingRun::perform() {
 }
 
 std::optional<Failure> PackingRun::testPlayerFile() {
-    const dos::Result<dos::Entry> entry = dos::query(kPlayerFile);
-    if (const dos::Status usable = existingPlainFile(entry, kPlayerFile); !usable) {
-        return diagnosed(Failure::CannotOpenPlayerFile, usable.error());
-    }
-    playerName_ = entry->spelling;
-    original_.identity = identityOf(*entry);
-    dos::Result<dos::File> opened = dos::openFile(playerName_, dos::OpenMode::ReadBinary);
-    if (!opened) return diagnosed(Failure::CannotOpenPlayerFile, opened.error());
-    player_ = std::move(*opened);
-    const std::int64_t size = endPosition(player_);
-    const std::optional<Failure> problem = sizeProblem(size);
-    if (problem) {
-        if (size >= 0) diagnose(playerName_ + ": " + describeSize(size));
-        return problem;
-    }
-    (void)player_.close();
-    recordCount_ = size / static_cast<std::int64_t>(kRecordBytes);
-    // Its content tells the original wherever a crash leaves it.
-    const dos::Result<FileCheck> check = checkFile(playerName_);
-    if (!check) return diagnosed(Failure::CannotOpenPlayerFile, check.error());
-    original_.checksum = check->checksum;
+    const ExaminedPlayerFile examined = examinePlayerFile();
+    if (examined.why) diagnose(*examined.why);
+    if (examined.failure) return examined.failure;
+    playerName_ = examined.spelling;
+    original_.identity = examined.identity;
+    original_.checksum = examined.checksum;
+    recordCount_ = examined.recordCount;
     return std::nullopt;
 }
 

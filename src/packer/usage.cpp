@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "console/markup.h"
+#include "packer/failure_text.h"
 #include "packer/failures.h"
 
 namespace {
 
 constexpr const char* kIntroduction =
-    "Usage: dvpack [--quiet] [-h | --help | --version]\n"
+    "Usage: dvpack [--quiet | --check] [-h | --help | --version]\n"
     "\n"
     "Packs the game's player file in the current directory: the live records of\n"
     "PLAYER.DAT are copied in their order into a new PLAYER.DAT and the slots of\n"
@@ -25,11 +25,27 @@ constexpr const char* kIntroduction =
     "the mail files moved and deleted, the marriage slot, and what an error left.\n"
     "\n"
     "Options:\n"
+    "  --check     say what a run would do, changing nothing (see below)\n"
     "  -h, --help  this text\n"
     "  --quiet     no summary line at the end of a run\n"
     "  --version   the program's version\n"
     "Any other argument beginning with \"-\" ends dvpack before it touches anything.\n"
     "\n";
+
+constexpr const char* kCheck =
+    "\n"
+    "With --check dvpack only looks, as a run would: at an interrupted run's\n"
+    "journal, leftover temporary files, PLAYER.DAT, each mail file and MARRAGE.DAT.\n"
+    "It prints on standard output what a run would do (the records kept and\n"
+    "dropped, each mail file to move, delete or set aside, the marriage slot's old\n"
+    "and new value, every error line with its number), changes nothing, shows no\n"
+    "screen, and exits with the code of the run's first error that stops it, else:\n"
+    "  0    a run would complete with no error line\n"
+    "  1    a run would complete, with the error lines listed (after a run, 1\n"
+    "       means it completed, with or without error lines)\n"
+    "While another dvpack run holds the directory it says so and exits with 10 at\n"
+    "once. What only the disk can tell (a write, a sync or a rename failing) shows\n"
+    "only in a run.\n";
 
 constexpr const char* kEnvironment =
     "\n"
@@ -40,29 +56,6 @@ constexpr const char* kEnvironment =
     "  DVPACK_DISPLAY  dump: an exact dump of the screen at exit, for tests\n"
     "\n"
     "The manual page dvpack(1) says what stays on disk after each error.\n";
-
-// The error line's text as the screen shows it, without its colour codes.
-std::string plainText(const char* text) {
-    std::string plain;
-    const auto* at = reinterpret_cast<const std::uint8_t*>(text);
-    while (*at != 0) {
-        if (markup::attributeCodeAt(at)) {
-            at += markup::kAttributeCodeBytes;
-        } else if (markup::colourCodeAt(at)) {
-            at += markup::kColourCodeBytes;
-        } else {
-            plain += static_cast<char>(*at++);
-        }
-    }
-    return plain;
-}
-
-// The error number as the screen prints it.
-std::string printed(std::int16_t number) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04d", number);
-    return digits;
-}
 
 std::string exitCodeLine(int exitCode, const std::string& meaning) {
     char code[8];
@@ -77,9 +70,9 @@ std::string exitCodes() {
     std::map<int, std::vector<std::string>> stops;
     for (const FailureRow& row : failureRows()) {
         if (row.exitCode == 0) {
-            goesOn += (goesOn.empty() ? "" : ", ") + printed(row.number);
+            goesOn += (goesOn.empty() ? "" : ", ") + printedNumber(row.number);
         } else {
-            stops[row.exitCode].push_back("error " + printed(row.number) + ": " + plainText(row.message));
+            stops[row.exitCode].push_back("error " + printedNumber(row.number) + ": " + plainText(row.message));
         }
     }
     std::string text = "Exit codes:\n";
@@ -95,7 +88,7 @@ std::string exitCodes() {
 
 }  // namespace
 
-std::string helpText() { return kIntroduction + exitCodes() + kEnvironment; }
+std::string helpText() { return kIntroduction + exitCodes() + kCheck + kEnvironment; }
 
 Request readArguments(int argc, const char* const* argv) {
     Request pack;
@@ -104,6 +97,10 @@ Request readArguments(int argc, const char* const* argv) {
         if (!argument.starts_with('-')) continue;
         if (argument == "--quiet") {
             pack.quiet = true;
+            continue;
+        }
+        if (argument == "--check") {
+            pack.check = true;
             continue;
         }
         if (argument == "-h" || argument == "--help") return {Request::Kind::Answer, helpText()};

@@ -15,10 +15,12 @@ struct Request {
     std::string text;
     // Pack: without the summary line at the end.
     bool quiet = false;
+    // Pack: only say what a run would do, changing nothing.
+    bool check = false;
 };
 
-// The first of the arguments that begins with "-", other than --quiet,
-// decides: -h and --help answer with the help, --version with the version,
+// The first of the arguments that begins with "-", other than --quiet and
+// --check, decides: -h and --help answer with the help, --version with the version,
 // any other refuses. Arguments that don't begin with "-" are ignored.
 Request readArguments(int argc, const char* const* argv);
 

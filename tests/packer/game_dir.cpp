@@ -60,6 +60,20 @@ void putOwned(const std::string& path, const std::string& bytes, const Owned& ow
 }
 
 // No write permission for anyone: read-only to the DOS file services even for root.
+// Hard links take the names quickly; a file takes fewer links than these.
+void takeEveryTempName() {
+    std::string original;
+    for (int n = 0; n <= 65534; ++n) {
+        const std::string name = "RCTP" + std::to_string(n) + ".$$$";
+        if (n % 30000 == 0) {
+            original = name;
+            putFile(name, "");
+        } else {
+            ASSERT_EQ(::link(original.c_str(), name.c_str()), 0) << name;
+        }
+    }
+}
+
 void makeReadOnly(const std::string& path) {
     if (::chmod(path.c_str(), 0444) != 0) ADD_FAILURE() << "could not protect " << path;
 }

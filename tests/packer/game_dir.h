@@ -36,6 +36,8 @@ using testsupport::TempDir;
 
 void makeSymlink(const std::string& target, const std::string& path);
 void makeReadOnly(const std::string& path);
+// Every name the run could give its temporary file, in the current directory.
+void takeEveryTempName();
 
 // A file's owner, group and permission bits (with the set-ID and sticky bits).
 struct Owned {

@@ -1,5 +1,5 @@
 // -h, --help and --version answer instead of packing, --quiet packs
-// without the summary, any other argument beginning with "-" is refused,
+// without the summary, --check only says what a run would do, any other argument beginning with "-" is refused,
 // and every other argument is ignored.
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ Request requestFor(std::vector<const char*> arguments) {
 }
 
 TEST(Usage, TheFirstOptionDecides) {
-    enum class Answer { Pack, QuietPack, Help, Version, Refused };
+    enum class Answer { Pack, QuietPack, Check, Help, Version, Refused };
     struct Case {
         std::vector<const char*> arguments;
         Answer answer;
@@ -59,6 +59,13 @@ TEST(Usage, TheFirstOptionDecides) {
         {{"-q"}, Answer::Refused, "-q"},
         {{"--QUIET"}, Answer::Refused, "--QUIET"},
         {{"--quiet=yes"}, Answer::Refused, "--quiet=yes"},
+        {{"--check"}, Answer::Check, ""},
+        {{"PLAYER.DAT", "--check", "--check"}, Answer::Check, ""},
+        {{"--check", "--help"}, Answer::Help, ""},
+        {{"--check", "--chek"}, Answer::Refused, "--chek"},
+        {{"--CHECK"}, Answer::Refused, "--CHECK"},
+        {{"--check=yes"}, Answer::Refused, "--check=yes"},
+        {{"-c"}, Answer::Refused, "-c"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -67,8 +74,10 @@ TEST(Usage, TheFirstOptionDecides) {
         switch (c.answer) {
         case Answer::Pack:
         case Answer::QuietPack:
+        case Answer::Check:
             EXPECT_EQ(request.kind, Request::Kind::Pack) << shown;
             EXPECT_EQ(request.quiet, c.answer == Answer::QuietPack) << shown;
+            EXPECT_EQ(request.check, c.answer == Answer::Check) << shown;
             break;
         case Answer::Help:
             EXPECT_EQ(request.kind, Request::Kind::Answer) << shown;
@@ -129,10 +138,21 @@ TEST(Usage, TheHelpListsEveryRowOfTheFailureTable) {
 TEST(Usage, TheHelpTellsTheFilesAndSettings) {
     const std::string help = helpText();
     for (const char* word : {"PLAYER.DAT", "MAILn.DAT", "MARRAGE.DAT", "current directory", "--version", "TMP",
-                             "DVPACK_CLOCK", "DVPACK_DISPLAY", "dvpack(1)", "--quiet", "summary"}) {
+                             "DVPACK_CLOCK", "DVPACK_DISPLAY", "dvpack(1)", "--quiet", "summary", "--check"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(help.find('@'), std::string::npos) << "no markup code left";
+}
+
+// After a run 1 means it completed; after a check, error lines to come.
+TEST(Usage, TheHelpSaysWhatTheExitCodesOfACheckMean) {
+    const std::string help = helpText();
+    const std::size_t check = help.find("\nWith --check ");
+    ASSERT_NE(check, std::string::npos) << help;
+    const std::string part = help.substr(check, help.find("\n\n", check + 1) - check);
+    EXPECT_NE(part.find("\n  0    a run would complete with no error line\n"), std::string::npos) << part;
+    EXPECT_NE(part.find("\n  1    a run would complete, with the error lines listed"), std::string::npos) << part;
+    EXPECT_NE(part.find("exits with 10"), std::string::npos) << part;
 }
 
 // The manual page is written by hand: a new exit code in the table must

@@ -80,20 +80,6 @@ void runCase(const Case& c, const char* base = "/tmp") {
     ASSERT_EQ(::chdir("/"), 0);
 }
 
-// Hard links take the names quickly; a file takes fewer links than these.
-void takeEveryTempName() {
-    std::string original;
-    for (int n = 0; n <= 65534; ++n) {
-        const std::string name = "RCTP" + std::to_string(n) + ".$$$";
-        if (n % 30000 == 0) {
-            original = name;
-            putFile(name, "");
-        } else {
-            ASSERT_EQ(::link(original.c_str(), name.c_str()), 0) << name;
-        }
-    }
-}
-
 const char* kBeforeWindow = "1 3 shape 6 7 page 0";
 const char* kAfterStop = "1 12 shape 7 8 page 0";
 const char* kAtStart = "1 1 shape 7 8 page 0";

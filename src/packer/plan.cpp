@@ -1,0 +1,139 @@
+#include "packer/plan.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "packer/mail.h"
+#include "packer/mail_form.h"
+#include "packer/plain_file.h"
+#include "packer/player_record.h"
+#include "packer/run_folders.h"
+
+namespace {
+
+std::string cantLeave(const dos::Error& why, const char* because) {
+    return dos::describe(why) + ", so the mail of that slot can't be " + because;
+}
+
+// Each spelling the name has: one, or every case twin of it.
+dos::Result<std::vector<dos::Entry>> spellingsOf(const dos::Entry& entry) {
+    std::vector<dos::Entry> spellings;
+    if (entry.found == dos::Found::Exists) spellings.push_back(entry);
+    if (entry.found != dos::Found::Ambiguous) return spellings;
+    dos::Result<std::vector<std::string>> twins = twinsOf(entry.spelling);
+    if (!twins) return twins.error();
+    // In the order of their spellings, whatever the directory's: a plan reads the same each time.
+    std::sort(twins->begin(), twins->end());
+    for (const std::string& twin : *twins) {
+        dos::Result<dos::Entry> each = dos::queryAsSpelt(twin);
+        if (!each) return each.error();
+        spellings.push_back(std::move(*each));
+    }
+    return spellings;
+}
+
+// What keeps a found name from being moved as one mail file: what plainFile
+// says, or that it is a directory.
+dos::Status movable(const dos::Entry& entry, const std::string& name) {
+    if (const dos::Status usable = plainFile(entry, name); !usable) return usable;
+    if (entry.type == dos::Type::Directory) return dos::Error{dos::Op::Open, EISDIR, entry.spelling, {}};
+    return {};
+}
+
+// Mail set aside needs a folder of dvpack's own, never a link or a file.
+std::optional<std::string> folderProblem() {
+    const dos::Result<dos::Entry> entry = dos::query(kSetAsideFolder);
+    if (!entry) return dos::describe(entry.error()) + ", so no mail could be set aside";
+    if (!entry->exists()) return std::nullopt;
+    if (entry->found == dos::Found::Exists && entry->type == dos::Type::Directory && !entry->readOnly) {
+        return std::nullopt;
+    }
+    return entry->spelling + " is no folder that mail can be set aside in";
+}
+
+class Planner {
+public:
+    Planner(WorkPlan& plan, std::string_view caseReference, bool readMail)
+        : plan_(plan), caseReference_(caseReference), readMail_(readMail) {}
+
+    // The mail of a slot that is dropped (newSlot -1) or moves.
+    void planMail(std::int16_t oldSlot, std::int16_t newSlot) {
+        const char* because = newSlot < 0 ? "deleted" : "moved";
+        const dos::Result<dos::Entry> entry = dos::query(mailName(oldSlot));
+        if (!entry) return refuse(cantLeave(entry.error(), because));
+        if (!entry->exists()) return;
+        const dos::Result<std::vector<dos::Entry>> spellings = spellingsOf(*entry);
+        if (!spellings) return refuse(cantLeave(spellings.error(), because));
+        // DOS never renames a read-only file: it could neither move nor be held or set aside.
+        for (const dos::Entry& spelling : *spellings) {
+            if (spelling.readOnly) return refuse(spelling.spelling + " is read-only, so it can't be " + because);
+        }
+        if (const dos::Status usable = movable(*entry, mailName(oldSlot)); !usable) {
+            std::string why = dos::describe(usable.error());
+            if (newSlot < 0) why += ", so it can't be deleted";
+            for (const dos::Entry& spelling : *spellings) add(oldSlot, newSlot, spelling.spelling, MailAction::SetAside, why);
+            return;
+        }
+        PlannedMail& mail = add(oldSlot, newSlot, entry->spelling, newSlot < 0 ? MailAction::Hold : MailAction::Move, "");
+        if (newSlot < 0) return;
+        mail.newName = dos::inCaseStyleOf(mailName(newSlot), caseReference_);
+        if (!readMail_) return;
+        // One that can't be read now is copied, and set aside when the copy fails.
+        const dos::Result<MailForm> form = lookAtMail(entry->spelling);
+        mail.byRename = form && form->inForm;
+    }
+
+private:
+    PlannedMail& add(std::int16_t oldSlot, std::int16_t newSlot, const std::string& spelling, MailAction action,
+                     const std::string& why) {
+        return plan_.mail.emplace_back(PlannedMail{oldSlot, newSlot, spelling, action, false, why, ""});
+    }
+
+    void refuse(std::string why) {
+        if (!plan_.refusal) plan_.refusal = std::move(why);
+    }
+
+    WorkPlan& plan_;
+    std::string_view caseReference_;
+    bool readMail_;
+};
+
+dos::Result<WorkPlan> plan(const std::string& playerName, std::int64_t recordCount,
+                           std::optional<std::int32_t> marriedSlot, std::string_view caseReference, bool readMail) {
+    WorkPlan plan;
+    plan.records = recordCount;
+    plan.marriedSlot = marriedSlot;
+    if (marriedSlot) plan.newMarriedSlot = *marriedSlot < 0 ? *marriedSlot : -1;
+    dos::Result<dos::File> players = dos::openFile(playerName, dos::OpenMode::ReadBinary);
+    if (!players) return players.error();
+    Planner planner(plan, caseReference, readMail);
+    PlayerRecord record;
+    plan.newSlots.reserve(static_cast<std::size_t>(recordCount));
+    for (std::int64_t slot = 0; slot < recordCount; ++slot) {
+        const auto oldSlot = static_cast<std::int16_t>(slot);
+        const dos::Result<std::size_t> got = players->read(record.bytes);
+        if (!got) return got.error();
+        if (*got < kRecordBytes) return dos::Error{dos::Op::Read, ENODATA, playerName, {}};
+        const bool live = !isDeletedSlot(record);
+        const auto newSlot = static_cast<std::int16_t>(live ? plan.kept++ : -1);
+        plan.newSlots.push_back(newSlot);
+        if (newSlot != oldSlot) planner.planMail(oldSlot, newSlot);
+        // Compared as read: a number beyond the 16-bit slots names no record.
+        if (marriedSlot && *marriedSlot == slot) plan.newMarriedSlot = newSlot;
+    }
+    (void)players->close();
+    if (!plan.refusal && !plan.mail.empty()) plan.refusal = folderProblem();
+    return plan;
+}
+
+}  // namespace
+
+dos::Result<WorkPlan> planWork(const std::string& playerName, std::int64_t recordCount,
+                               std::optional<std::int32_t> marriedSlot, std::string_view caseReference) {
+    return plan(playerName, recordCount, marriedSlot, caseReference, true);
+}
+
+dos::Result<WorkPlan> planSlots(const std::string& playerName, std::int64_t recordCount,
+                                std::optional<std::int32_t> marriedSlot, std::string_view caseReference) {
+    return plan(playerName, recordCount, marriedSlot, caseReference, false);
+}
