@@ -67,6 +67,11 @@ TEST(Summary, OneLineForEachOutcome) {
 }
 
 TEST(Summary, WrittenOnceAndOnlyWhenKept) {
+    {
+        // A run of an earlier test in this process may have kept one.
+        const packertest::CapturedStderr earlier;
+        writeSummary();
+    }
     const packertest::CapturedStderr captured;
     writeSummary();
     EXPECT_EQ(captured.text(), "") << "no run kept one";
