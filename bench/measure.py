@@ -151,12 +151,12 @@ def real_clock(dvpack, game, work, runs):
     return pacing, usages
 
 
-def terminal(dvpack, game, work, colours):
+def terminal(dvpack, game, work, colour_env):
     fixture = os.path.join(work, "fixture")
     os.mkdir(fixture)
     make(game, fixture)
-    extra = {"TERM": "xterm-256color", **({"COLORTERM": "truecolor"} if colours == "truecolor" else {})}
-    code, data = terminal_bytes.record(dvpack, fixture, dvpack_env("virtual", "terminal", extra))
+    env = dvpack_env("virtual", "terminal", {"TERM": "xterm-256color", **colour_env})
+    code, data = terminal_bytes.record(dvpack, fixture, env)
     shutil.rmtree(fixture)
     if code != 1:
         sys.exit("dvpack in a terminal exited with %d:\n%s" % (code, data[-2000:].decode("utf-8", "replace")))
@@ -167,15 +167,48 @@ def seconds(x):
     return "%.3f" % x if x < 1 else "%.2f" % x if x < 10 else "%.1f" % x
 
 
+def ratio(x):
+    return "%.1f" % x if x >= 1 else "%.2f" % x
+
+
 def spread(values, show=seconds):
     return "%s (%s-%s)" % (show(statistics.median(values)), show(min(values)), show(max(values)))
 
 
+# Rows may come from a generator: each is printed as soon as it is measured.
 def print_table(header, rows):
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
     for row in rows:
         print("| " + " | ".join(row) + " |", flush=True)
+
+
+def print_packing(dvpack, games, work):
+    print_table(["fixture", "moves", "`cp -a && sync` s", "dvpack s", "ratio", "syncs", "syncs/move", "peak MB"],
+                (packing_figures(*packing_row(dvpack, game, work, RUNS), game) for game in games))
+
+
+def packing_figures(made, copies, packs, syncs, game):
+    return [game.describe(), "{:,}".format(made.moves), spread(copies), spread([p.wall for p in packs]),
+            ratio(statistics.median(p.wall for p in packs) / statistics.median(copies)), "{:,}".format(syncs),
+            "%.2f" % (syncs / made.moves) if made.moves else "-",
+            "%.1f" % (statistics.median(p.peak_kb for p in packs) / 1024)]
+
+
+def print_real_clock(dvpack, game, work, runs):
+    pacing, usages = real_clock(dvpack, game, work, runs)
+    print_table(["real clock, %d run%s" % (runs, "s" if runs > 1 else ""), "pacing s", "wall s", "wall/pacing", "CPU share"], [[
+        game.describe(), seconds(pacing), spread([u.wall for u in usages]),
+        spread([u.wall / pacing for u in usages], "%.4f".__mod__),
+        spread([u.cpu / u.wall for u in usages], lambda share: "%.2f%%" % (100 * share))]])
+
+
+def print_terminal(dvpack, game, work):
+    rows = []
+    for colours, colour_env in (("16 colours", {}), ("truecolor", {"COLORTERM": "truecolor"})):
+        sent = terminal(dvpack, game, work, colour_env)
+        rows.append([colours, "{:,}".format(sent.sent), "{:,}".format(sent.cells), "%.2f" % (sent.sent / sent.cells)])
+    print_table(["terminal, " + game.describe(), "bytes", "changed cells", "bytes/cell"], rows)
 
 
 def main():
@@ -187,36 +220,15 @@ def main():
     dvpack = os.path.abspath(args.dvpack)
     work = tempfile.mkdtemp(prefix="dvpack-bench.", dir=args.dir)
     try:
-        fs = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "-T", work], capture_output=True, text=True).stdout.strip()
-        print("Game directories in %s (%s); median (range) of %d runs.\n" % (work, fs, RUNS))
-        print_table(
-            ["fixture", "moves", "`cp -a && sync` s", "dvpack s", "ratio", "syncs", "syncs/move", "peak MB"],
-            packing_rows(dvpack, quick_set() if args.quick else full_set(), work))
+        fs = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "-T", work], capture_output=True, text=True).stdout
+        print("Game directories in %s (%s); median (range) of %d runs.\n" % (work, fs.strip(), RUNS))
+        print_packing(dvpack, quick_set() if args.quick else full_set(), work)
         print()
-        pacing_game = Game(24, 0.5)
-        pacing, usages = real_clock(dvpack, pacing_game, work, 1 if args.quick else RUNS)
-        print_table(["real clock", "pacing s", "wall s", "wall/pacing", "CPU share"], [[
-            pacing_game.describe(), seconds(pacing), spread([u.wall for u in usages]),
-            spread([u.wall / pacing for u in usages], "%.4f".__mod__),
-            spread([u.cpu / u.wall for u in usages], lambda share: "%.2f%%" % (100 * share))]])
+        print_real_clock(dvpack, Game(24, 0.5), work, 1 if args.quick else RUNS)
         print()
-        rows = []
-        for colours in ("16", "truecolor"):
-            sent = terminal(dvpack, Game(12, 0.5), work, colours)
-            rows.append([colours + " colours" if colours == "16" else colours, str(sent.sent), str(sent.cells),
-                         "%.2f" % (sent.sent / sent.cells)])
-        print_table(["terminal", "bytes", "changed cells", "bytes/cell"], rows)
+        print_terminal(dvpack, Game(12, 0.5), work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-
-
-def packing_rows(dvpack, games, work):
-    for game in games:
-        made, copies, packs, syncs = packing_row(dvpack, game, work, RUNS)
-        yield [game.describe(), "{:,}".format(made.moves), spread(copies), spread([p.wall for p in packs]),
-               "%.1f" % (statistics.median(p.wall for p in packs) / statistics.median(copies)), str(syncs),
-               "%.2f" % (syncs / made.moves) if made.moves else "-",
-               "%.1f" % (statistics.median(p.peak_kb for p in packs) / 1024)]
 
 
 if __name__ == "__main__":
