@@ -37,8 +37,8 @@ class Usage:
 def full_set():
     """Sizes and mail shares of a game's life, the same mail as LF-only text
     (which must be copied, not renamed), and a directory full of other files."""
-    return [Game(1000, 0.0), Game(10000, 0.5), Game(10000, 1.0), Game(10000, 1.0, b"\n"), Game(32768, 0.0),
-            Game(32768, 1.0), Game(1000, 0.0, other_files=100_000)]
+    return [Game(1000, 0.0), Game(10000, 0.5), Game(10000, 0.5, b"\n"), Game(32768, 0.0), Game(32768, 1.0),
+            Game(1000, 0.0, other_files=100_000)]
 
 
 def quick_set():
