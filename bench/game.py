@@ -62,9 +62,10 @@ def make(game, directory):
     for slot in mailed:
         with open(os.path.join(directory, "MAIL%d.DAT" % slot), "wb") as f:
             f.write(mail_text(rng, slot, game.line_end))
+    # Empty: on a disk mounted with discard, deleting a file with data waits
+    # for its blocks to be discarded, and each run's copy is deleted.
     for n in range(game.other_files):
-        with open(os.path.join(directory, "NEWS%d.TXT" % n), "wb") as f:
-            f.write(b"news %d\r\n" % n)
+        open(os.path.join(directory, "NEWS%d.TXT" % n), "wb").close()
     live = [slot for slot in range(game.records) if slot not in deleted]
     with open(os.path.join(directory, "MARRAGE.DAT"), "wb") as f:
         f.write(b"%d\r\n" % live[len(live) // 2])

@@ -76,8 +76,8 @@ class Screen:
                 i += length
         return i
 
-    # Where the printing of the first whole page ends.
     def end_of_page(self, data, start):
+        """Feeds data from start to the end of the first whole page's cells; where that is."""
         i = start
         while self.printed < ROWS * COLUMNS and i < len(data):
             i = self.feed(data, i, self._next_glyph_end(data, i))
