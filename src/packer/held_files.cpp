@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "packer/checksum.h"
 #include "packer/run_folders.h"
 
 namespace {
@@ -75,10 +76,97 @@ dos::Result<std::optional<Place>> fileOf(const FileStep& step) {
     return place;
 }
 
+// Where the whole file system is synced at the end, no step syncs its own.
+dos::Status synced(const dos::Folder& folder, const dos::GroupSync* group) {
+    if (group != nullptr && group->method() == dos::SyncMethod::FileSystem) return {};
+    if (const dos::Status left = dos::syncFolder(folder); !left) return left;
+    return dos::syncDirectory(kDataDirectory);
+}
+
+dos::Result<std::string> contentOf(dos::Result<dos::File> file) {
+    if (!file) return file.error();
+    std::string content;
+    std::uint8_t chunk[4096];
+    while (true) {
+        const dos::Result<std::size_t> got = file->read(chunk);
+        if (!got) return got.error();
+        if (*got == 0) return content;
+        content.append(reinterpret_cast<const char*>(chunk), *got);
+    }
+}
+
+// Whether the file at name is the text copy of the held file, or the start
+// of it, as a copy cut off leaves it.
+dos::Result<bool> isCopyOf(const Place& held, const std::string& name) {
+    const dos::Result<std::string> text = contentOf(dos::openInFolder(held.folder, held.name, dos::OpenMode::ReadText));
+    if (!text) return text.error();
+    const dos::Result<std::string> found = contentOf(dos::openFile(name, dos::OpenMode::ReadBinary));
+    if (!found) return found.error();
+    std::string copy;
+    for (const char c : *text) {
+        if (c == '\n') copy += '\r';
+        copy += c;
+    }
+    return copy.compare(0, found->size(), *found) == 0;
+}
+
+// The placed file, found under its new name, back into its held place.
+dos::Status takeBackRenamed(const FileStep& step, const Place& held, const dos::Entry& target,
+                            const dos::GroupSync* group) {
+    const dos::Result<FileCheck> content = checkFile(target.spelling);
+    if (!content) return content.error();
+    if (*content != step.source) return {};
+    if (const dos::Status back = dos::moveIntoFolder(target.spelling, held.folder, held.name); !back) return back;
+    return synced(held.folder, group);
+}
+
+dos::Status takeBackCopy(const Place& held, const dos::Entry& target, const dos::GroupSync* group) {
+    const dos::Result<bool> ours = isCopyOf(held, target.spelling);
+    if (!ours) return ours.error();
+    if (!*ours) return {};
+    if (const dos::Status removed = dos::deleteFile(target.spelling); !removed) return removed;
+    if (group != nullptr && group->method() == dos::SyncMethod::FileSystem) return {};
+    return dos::syncDirectory(kDataDirectory);
+}
+
+// The held file is in its place exactly when a rename never took it, or a
+// copy was made from it.
+dos::Status undoPlacement(const FileStep& step, const dos::GroupSync* group) {
+    dos::Result<std::optional<Place>> place = placeOf(step.path);
+    if (!place) return place.error();
+    if (!*place) return {};
+    const Place& held = **place;
+    const dos::Result<bool> there = dos::existsInFolder(held.folder, held.name);
+    if (!there) return there.error();
+    if (*there != !step.byRename) return {};
+    const dos::Result<dos::Entry> target = dos::query(step.name);
+    if (!target) return target.error();
+    if (target->found != dos::Found::Exists || target->type != dos::Type::File) return {};
+    return step.byRename ? takeBackRenamed(step, held, *target, group) : takeBackCopy(held, *target, group);
+}
+
+dos::Status undoKept(const FileStep& step, const dos::GroupSync* group) {
+    dos::Result<std::optional<Place>> place = placeOf(step.path);
+    if (!place) return place.error();
+    if (!*place) return {};
+    const Place& kept = **place;
+    const dos::Result<bool> there = dos::existsInFolder(kept.folder, kept.name);
+    if (!there) return there.error();
+    if (!*there) return {};
+    dos::Result<dos::Folder> held = dos::openFolder(&kept.folder, kHeldFolder);
+    if (!held) return held.error();
+    if (const dos::Status back = dos::moveBetweenFolders(kept.folder, kept.name, *held, kept.name); !back) return back;
+    if (group != nullptr && group->method() == dos::SyncMethod::FileSystem) return {};
+    if (const dos::Status entered = dos::syncFolder(*held); !entered) return entered;
+    return dos::syncFolder(kept.folder);
+}
+
 }  // namespace
 
-dos::Status undoFileStep(const FileStep& step) {
+dos::Status undoFileStep(const FileStep& step, const dos::GroupSync* group) {
     if (step.kind == StepKind::Folder) return removeMadeFolder(step.path);
+    if (step.kind == StepKind::Placed) return undoPlacement(step, group);
+    if (step.kind == StepKind::Kept) return undoKept(step, group);
     dos::Result<std::optional<Place>> place = fileOf(step);
     if (!place) return place.error();
     if (!*place) return {};
@@ -87,8 +175,7 @@ dos::Status undoFileStep(const FileStep& step) {
     if (!there) return there.error();
     if (!*there) return {};
     if (const dos::Status back = dos::moveOutOfFolder(at.folder, at.name, step.name); !back) return back;
-    if (const dos::Status left = dos::syncFolder(at.folder); !left) return left;
-    return dos::syncDirectory(kDataDirectory);
+    return synced(at.folder, group);
 }
 
 std::vector<std::string> dropHeldFiles(const JournalContents& contents) {
@@ -98,7 +185,7 @@ std::vector<std::string> dropHeldFiles(const JournalContents& contents) {
     };
     bool anySetAside = false;
     for (const FileStep& step : contents.fileSteps) {
-        anySetAside = anySetAside || step.kind == StepKind::SetAside;
+        anySetAside = anySetAside || step.kind == StepKind::SetAside || step.kind == StepKind::Kept;
         if (step.kind != StepKind::Held) continue;
         dos::Result<std::optional<Place>> place = fileOf(step);
         if (!place) {
