@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "packer/checksum.h"
+#include "packer/diagnostics.h"
 #include "packer/run_folders.h"
 
 namespace {
@@ -138,9 +139,11 @@ dos::Status undoPlacement(const FileStep& step, const dos::GroupSync* group) {
     const Place& held = **place;
     const dos::Result<bool> there = dos::existsInFolder(held.folder, held.name);
     if (!there) return there.error();
-    if (*there != !step.byRename) return {};
     const dos::Result<dos::Entry> target = dos::query(step.name);
     if (!target) return target.error();
+    // The game may delete mail; the players matter more than a letter.
+    if (!*there && !target->exists()) diagnose(step.path + " is gone: neither it nor " + step.name + " exists");
+    if (*there != !step.byRename) return {};
     if (target->found != dos::Found::Exists || target->type != dos::Type::File) return {};
     return step.byRename ? takeBackRenamed(step, held, *target, group) : takeBackCopy(held, *target, group);
 }
