@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -181,24 +182,39 @@ dos::Status undoFileStep(const FileStep& step, const dos::GroupSync* group) {
     return synced(at.folder, group);
 }
 
+// The held files of a run lie in one folder, opened once for them all. A
+// file placed by a rename has left it already.
 std::vector<std::string> dropHeldFiles(const JournalContents& contents) {
     std::vector<std::string> problems;
     const auto stays = [&problems](const std::string& path, const dos::Error& why) {
         problems.push_back(path + " stays: " + dos::describe(why));
     };
+    std::set<std::string> renamedAway;
+    for (const FileStep& step : contents.fileSteps) {
+        if (step.kind == StepKind::Placed && step.byRename) renamedAway.insert(step.path);
+    }
     bool anySetAside = false;
+    std::optional<Place> folder;
+    std::string folderPath;
     for (const FileStep& step : contents.fileSteps) {
         anySetAside = anySetAside || step.kind == StepKind::SetAside || step.kind == StepKind::Kept;
-        if (step.kind != StepKind::Held) continue;
-        dos::Result<std::optional<Place>> place = fileOf(step);
-        if (!place) {
-            stays(step.path, place.error());
-            continue;
+        if (step.kind != StepKind::Held || renamedAway.count(step.path) != 0) continue;
+        const std::string parent = step.path.substr(0, step.path.rfind('/'));
+        if (!folder || parent != folderPath || !componentsOf(step.path) || step.name.find_first_of("/\\") != std::string::npos) {
+            dos::Result<std::optional<Place>> place = fileOf(step);
+            if (!place) {
+                stays(step.path, place.error());
+                continue;
+            }
+            folder = std::move(*place);
+            folderPath = parent;
+            if (!folder) continue;
         }
-        if (!*place) continue;
-        const dos::Status deleted = dos::deleteInFolder((*place)->folder, (*place)->name);
+        const std::string name = step.path.substr(step.path.rfind('/') + 1);
+        const dos::Status deleted = dos::deleteInFolder(folder->folder, name);
         if (!deleted && !gone(deleted)) stays(step.path, deleted.error());
     }
+    folder.reset();
     for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
         if (step->kind != StepKind::Folder) continue;
         const dos::Status removed = removeMadeFolder(step->path);
