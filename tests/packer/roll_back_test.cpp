@@ -12,6 +12,7 @@
 #include "console/page_view.h"
 #include "console/screen.h"
 #include "game_dir.h"
+#include "packer/mail.h"
 #include "packer/run.h"
 #include "packer/startup.h"
 #include "packer_test.h"
@@ -115,6 +116,43 @@ TEST_F(RollBack, AFailureAtAnyCallLeavesTheOriginalOrThePackedResult) {
                 EXPECT_NE(after["DVPACK.JNL"].find("\ncommit v2 "), std::string::npos) << what;
             }
             EXPECT_EQ(after.count("MARRAGE.NEW"), 0u) << what;
+        }
+    }
+}
+
+// A chain of moves (1 to 0, 2 to 1, 3 to 2), letters alike and letters
+// copied among them, failing at every call of each kind: a roll-back puts
+// back every byte, a completed run has each letter under its player's new
+// number or set aside, and no number ever holds another player's letter.
+TEST_F(RollBack, AChainOfMovesFailingAtAnyCallNeverGivesAPlayerAnothersMail) {
+    const Snapshot before = {{"PLAYER.DAT", records("DLLL")}, {"MAIL0.DAT", "dropped\n"}, {"MAIL1.DAT", "same\r\n"},
+                             {"MAIL2.DAT", "two\n"},          {"MAIL3.DAT", "same\r\n"}};
+    // Whose each number is after the run: old slot n + 1's, or slot n's own when rolled back.
+    const std::vector<std::string> packedMail = {"same\r\n", "two\r\n", "same\r\n"};
+    const Kind kinds[] = {Kind::Read, Kind::Write, Kind::Sync, Kind::Rename, Kind::Delete, Kind::Open, Kind::Close};
+    for (const Kind kind : kinds) {
+        freshCase(before);
+        (void)packingRun();
+        const std::uint64_t calls = faults().calls(kind);
+        for (std::uint64_t n = 1; n <= calls; ++n) {
+            freshCase(before);
+            faults().failNth(kind, n);
+            const int exitCode = run();
+            const std::string what = "call " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(kind));
+            const Snapshot after = snapshot();
+            if (after.count("DVPACK.JNL") != 0 && exitCode != 1) continue;
+            if (exitCode != 1) {
+                EXPECT_EQ(after, before) << what;
+                continue;
+            }
+            EXPECT_EQ(after.at("PLAYER.DAT"), liveRecord(1) + liveRecord(2) + liveRecord(3)) << what;
+            for (std::size_t slot = 0; slot < packedMail.size(); ++slot) {
+                const auto found = after.find(mailName(static_cast<std::int16_t>(slot)));
+                if (found != after.end()) {
+                    EXPECT_EQ(found->second, packedMail[slot]) << what << ", slot " << slot;
+                }
+            }
+            EXPECT_EQ(after.count("MAIL3.DAT"), 0u) << what;
         }
     }
 }
