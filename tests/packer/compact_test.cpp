@@ -289,6 +289,11 @@ TEST_F(Compact, MailThatCantGoWhereItBelongsIsSetAsideAndCounted) {
          with({{setAside("MAIL2.DAT"), "two\n"}})},
         {"unreadable", [] { putFile("MAIL2.DAT", "two"); }, [] { faults().failNth(Kind::Read, 1); },
          with({{setAside("MAIL2.DAT"), "two"}})},
+        // The game may write mail during a run: a file that appears under the new
+        // number once the old files are held is not the run's to replace.
+        {"a file appears under the new number", [] { putFile("MAIL2.DAT", "two"); },
+         [] { faults().onNth(Kind::Open, 8, [] { putFile("MAIL1.DAT", "not mine"); }); },
+         with({{setAside("MAIL2.DAT"), "two"}, {"MAIL1.DAT", "not mine"}})},
         {"a mail file in two spellings",
          [] {
              putFile("MAIL2.DAT", "two");

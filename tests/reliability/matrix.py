@@ -12,7 +12,10 @@ NESTED_SAMPLE = 5
 NESTED_FULL_SAMPLE = 12
 
 # Fixture and temporary place of each recording.
-RECORDINGS = tuple((f, p) for f in ("dozen", "no-mail", "one-left") for p in ("dir", "pltmp", "tmp"))
+RECORDINGS = tuple((f, p) for f in ("dozen", "no-mail", "one-left") for p in ("dir", "pltmp", "tmp")) + (
+    ("chain", "dir"), ("large", "dir"))
+# Recordings too large to sweep every call of: a fixed seeded sample of their calls.
+LARGE = {"large": 48}
 
 
 def sample(points, rec, salt, count):
@@ -21,9 +24,17 @@ def sample(points, rec, salt, count):
     return shuffled[:count]
 
 
+def swept_points(rec, full):
+    """Every point of a recording, or of a large one its seeded sample."""
+    count = LARGE.get(rec.fixture.name)
+    if full or count is None:
+        return rec.points
+    return sample(rec.points, rec, "large", count)
+
+
 def error_faults(rec, full):
     """(point, errno, once or from then on) for one recording."""
-    points = rec.points
+    points = swept_points(rec, full)
     faults = [(p, "EIO", w) for p in points for w in (ONCE, FROM_THEN_ON)]
     for errno in OTHER_ERRORS:
         chosen = points if full else sample(points, rec, errno, SAMPLE)
