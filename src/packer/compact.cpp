@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kDataDirectory = "";
-
 // False when the run can't go on.
 bool tell(const MailOutcome& mail, CompactResult& result) {
     for (const std::string& note : mail.notes) diagnose(note);

@@ -108,20 +108,28 @@ MailOutcome MailWaves::place(std::int16_t oldSlot) {
     if (found == placements_.end()) return outcome;
     const auto& [step, held] = found->second;
     // Every new number was free once the old files were held; a file there
-    // now is nobody's mail that could be trusted to be this player's.
-    const dos::Result<dos::Entry> target = dos::query(step.name);
-    if (!target) {
-        outcome.fatal = target.error();
-        return outcome;
-    }
-    if (target->exists()) {
-        keep(held, dos::describe(dos::Error{dos::Op::Open, EEXIST, step.name, {}}), outcome);
-        return outcome;
+    // now is nobody's mail that could be trusted to be this player's. A
+    // rename that never replaces finds it by itself.
+    const dos::Error taken{dos::Op::Open, EEXIST, step.name, {}};
+    if (!step.byRename) {
+        const dos::Result<dos::Entry> target = dos::query(step.name);
+        if (!target) {
+            outcome.fatal = target.error();
+            return outcome;
+        }
+        if (target->exists()) {
+            keep(held, dos::describe(taken), outcome);
+            return outcome;
+        }
     }
     bool made = false;
     const dos::Status placed = step.byRename ? placeByRename(step, held) : placeByCopy(step, held, made);
     if (placed) {
         outcome.moved = true;
+        return outcome;
+    }
+    if (step.byRename && placed.error().err == EEXIST) {
+        keep(held, dos::describe(taken), outcome);
         return outcome;
     }
     // A copy that can't be taken away would show under the new number: only an undo can tidy up.

@@ -108,9 +108,10 @@ FIXTURES = {
         # Everything deleted but one, the marriage on a dropped slot.
         Fixture("one-left", "DDDLDD", {slot: _letters(slot, slot == 3) for slot in (0, 2, 3, 5)}, b"5\r\n"),
         # A chain of moves, 1 to 0, 2 to 1, 3 to 2, 4 to 3, 6 to 4: each new number is another
-        # move's old one; two letters alike, some with lone line feeds, so renames and copies mix.
+        # move's old one; some letters with lone line feeds, so renames and copies mix. (The
+        # sweeps know a letter by its bytes, so no two are alike; the packer's tests have those.)
         Fixture("chain", "DLLLLDL",
-                {0: _letters(0, False), 1: b"alike\r\n", 2: _letters(2, True), 3: b"alike\r\n",
+                {0: _letters(0, False), 1: _letters(1, False), 2: _letters(2, True), 3: _letters(3, False),
                  4: _letters(4, False), 5: _letters(5, True), 6: _letters(6, True)}, b"3\r\n"),
         _large(),
         # For a full disk: a player file of three pages and moving mail only, one of it two pages
