@@ -138,6 +138,7 @@ int PackingRun::perform() {
     if (const std::optional<Failure> failure = moveAside()) return stop(*failure);
     if (const std::optional<Failure> failure = openPlayerStreams()) return rollBack(*failure);
     announceMarriageFile(marriage_);
+    // The plan came before the marriage file was read: the loop follows the married slot itself.
     plan_.marriedSlot = marriage_.marriedSlot;
     compacted_ = compactRecords(temp_, player_, plan_, folders_, journal_);
     if (compacted_.interrupted) return stopBySignal();
