@@ -8,10 +8,9 @@
 #include "packer/mail.h"
 #include "packer/player_record.h"
 #include "packer/report.h"
+#include "packer/waves.h"
 
 namespace {
-
-constexpr const char* kDataDirectory = "";
 
 // False when the run can't go on.
 bool tell(const MailOutcome& mail, CompactResult& result) {
@@ -40,19 +39,35 @@ std::optional<dos::Error> endProblem(dos::File& source, PlayerRecord& record) {
     return std::nullopt;
 }
 
-std::optional<dos::Error> syncProblem(dos::File& destination) {
-    if (const dos::Status synced = destination.sync(); !synced) return synced.error();
-    if (const dos::Status entered = dos::syncDirectory(kDataDirectory); !entered) return entered.error();
+// The temporary file may go only once everything it holds is on disk elsewhere.
+std::optional<dos::Error> syncProblem(dos::File& destination, MailWaves& mail) {
+    if (const dos::Status synced = mail.makeDurable(destination); !synced) return synced.error();
     return std::nullopt;
+}
+
+// Before the records: every mail file that leaves its name is out of it.
+bool vacated(MailWaves& mail, CompactResult& result) {
+    for (const MailOutcome& outcome : mail.vacate()) {
+        if (!tell(outcome, result)) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-CompactResult compactRecords(dos::File& source, dos::File& destination, std::int64_t recordCount,
-                             std::optional<std::int32_t> marriedSlot, std::string_view caseReference,
-                             RunFolders& folders, Journal& journal) {
+CompactResult compactRecords(dos::File& source, dos::File& destination, const WorkPlan& plan, RunFolders& folders,
+                             Journal& journal) {
     CompactResult result;
+    const std::int64_t recordCount = plan.records;
+    const std::optional<std::int32_t> marriedSlot = plan.marriedSlot;
     if (marriedSlot) result.newMarriedSlot = *marriedSlot < 0 ? *marriedSlot : -1;
+    // DOS never renames a read-only file: it would stay under a number another player gets.
+    if (plan.refusal) {
+        result.recordError = dos::Error{dos::Op::Rename, EACCES, plan.refused, {}};
+        return result;
+    }
+    MailWaves mail(plan, folders, journal);
+    if (!vacated(mail, result)) return result;
     PlayerRecord record;
     std::int16_t newSlot = 0;
     for (std::int64_t slot = 0; slot < recordCount; ++slot) {
@@ -81,12 +96,10 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, std::int
             }
             if (oldSlot != newSlot) {
                 showStatus("@17@Handling Mail File");
-                if (!tell(moveMail(oldSlot, newSlot, caseReference, folders, journal), result)) return result;
+                if (!tell(mail.place(oldSlot), result)) return result;
             }
             ++newSlot;
             ++result.keptCount;
-        } else {
-            if (!tell(dropMail(oldSlot, folders, journal), result)) return result;
         }
         // Compared as read: a number beyond the 16-bit slots names no record.
         if (marriedSlot && *marriedSlot == oldSlot) result.newMarriedSlot = live ? newSlot - 1 : -1;
@@ -96,7 +109,6 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, std::int
         return result;
     }
     result.recordError = endProblem(source, record);
-    // The temporary file may go only once everything it holds is on disk elsewhere.
-    if (!result.recordError) result.recordError = syncProblem(destination);
+    if (!result.recordError) result.recordError = syncProblem(destination, mail);
     return result;
 }

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "packer/journal.h"
 #include "packer/mail.h"
+#include "packer/plan.h"
 #include "packer/run_folders.h"
 #include "platform/dos/dos.h"
 
@@ -30,12 +30,11 @@ struct CompactResult {
 };
 
 // source is the temporary file (untranslated, at its first record) holding
-// recordCount records, destination the new, empty player file; the new mail
-// names take the case style of caseReference, and mail moves are journaled;
-// mail that must leave its number goes to folders.
+// the plan's records, destination the new, empty player file; the plan
+// (made of the same records) says where each mail file goes, through
+// folders, each step journaled.
 // Announces each record and mail move in the status field. When it returns
-// neither with an error nor interrupted, the new file and its directory
-// entry are on disk.
-CompactResult compactRecords(dos::File& source, dos::File& destination, std::int64_t recordCount,
-                             std::optional<std::int32_t> marriedSlot, std::string_view caseReference,
-                             RunFolders& folders, Journal& journal);
+// neither with an error nor interrupted, the new file, the placed mail and
+// their directory entries are on disk.
+CompactResult compactRecords(dos::File& source, dos::File& destination, const WorkPlan& plan, RunFolders& folders,
+                             Journal& journal);

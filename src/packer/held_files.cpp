@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "packer/checksum.h"
+#include "packer/diagnostics.h"
 #include "packer/run_folders.h"
 
 namespace {
@@ -75,10 +78,99 @@ dos::Result<std::optional<Place>> fileOf(const FileStep& step) {
     return place;
 }
 
+// Where the whole file system is synced at the end, no step syncs its own.
+dos::Status synced(const dos::Folder& folder, const dos::GroupSync* group) {
+    if (group != nullptr && group->method() == dos::SyncMethod::FileSystem) return {};
+    if (const dos::Status left = dos::syncFolder(folder); !left) return left;
+    return dos::syncDirectory(kDataDirectory);
+}
+
+dos::Result<std::string> contentOf(dos::Result<dos::File> file) {
+    if (!file) return file.error();
+    std::string content;
+    std::uint8_t chunk[4096];
+    while (true) {
+        const dos::Result<std::size_t> got = file->read(chunk);
+        if (!got) return got.error();
+        if (*got == 0) return content;
+        content.append(reinterpret_cast<const char*>(chunk), *got);
+    }
+}
+
+// Whether the file at name is the text copy of the held file, or the start
+// of it, as a copy cut off leaves it.
+dos::Result<bool> isCopyOf(const Place& held, const std::string& name) {
+    const dos::Result<std::string> text = contentOf(dos::openInFolder(held.folder, held.name, dos::OpenMode::ReadText));
+    if (!text) return text.error();
+    const dos::Result<std::string> found = contentOf(dos::openFile(name, dos::OpenMode::ReadBinary));
+    if (!found) return found.error();
+    std::string copy;
+    for (const char c : *text) {
+        if (c == '\n') copy += '\r';
+        copy += c;
+    }
+    return copy.compare(0, found->size(), *found) == 0;
+}
+
+// The placed file, found under its new name, back into its held place.
+dos::Status takeBackRenamed(const FileStep& step, const Place& held, const dos::Entry& target,
+                            const dos::GroupSync* group) {
+    const dos::Result<FileCheck> content = checkFile(target.spelling);
+    if (!content) return content.error();
+    if (*content != step.source) return {};
+    if (const dos::Status back = dos::moveIntoFolder(target.spelling, held.folder, held.name); !back) return back;
+    return synced(held.folder, group);
+}
+
+dos::Status takeBackCopy(const Place& held, const dos::Entry& target, const dos::GroupSync* group) {
+    const dos::Result<bool> ours = isCopyOf(held, target.spelling);
+    if (!ours) return ours.error();
+    if (!*ours) return {};
+    if (const dos::Status removed = dos::deleteFile(target.spelling); !removed) return removed;
+    if (group != nullptr && group->method() == dos::SyncMethod::FileSystem) return {};
+    return dos::syncDirectory(kDataDirectory);
+}
+
+// The held file is in its place exactly when a rename never took it, or a
+// copy was made from it.
+dos::Status undoPlacement(const FileStep& step, const dos::GroupSync* group) {
+    dos::Result<std::optional<Place>> place = placeOf(step.path);
+    if (!place) return place.error();
+    if (!*place) return {};
+    const Place& held = **place;
+    const dos::Result<bool> there = dos::existsInFolder(held.folder, held.name);
+    if (!there) return there.error();
+    const dos::Result<dos::Entry> target = dos::query(step.name);
+    if (!target) return target.error();
+    // The game may delete mail; the players matter more than a letter.
+    if (!*there && !target->exists()) diagnose(step.path + " is gone: neither it nor " + step.name + " exists");
+    if (*there != !step.byRename) return {};
+    if (target->found != dos::Found::Exists || target->type != dos::Type::File) return {};
+    return step.byRename ? takeBackRenamed(step, held, *target, group) : takeBackCopy(held, *target, group);
+}
+
+dos::Status undoKept(const FileStep& step, const dos::GroupSync* group) {
+    dos::Result<std::optional<Place>> place = placeOf(step.path);
+    if (!place) return place.error();
+    if (!*place) return {};
+    const Place& kept = **place;
+    const dos::Result<bool> there = dos::existsInFolder(kept.folder, kept.name);
+    if (!there) return there.error();
+    if (!*there) return {};
+    dos::Result<dos::Folder> held = dos::openFolder(&kept.folder, kHeldFolder);
+    if (!held) return held.error();
+    if (const dos::Status back = dos::moveBetweenFolders(kept.folder, kept.name, *held, kept.name); !back) return back;
+    if (group != nullptr && group->method() == dos::SyncMethod::FileSystem) return {};
+    if (const dos::Status entered = dos::syncFolder(*held); !entered) return entered;
+    return dos::syncFolder(kept.folder);
+}
+
 }  // namespace
 
-dos::Status undoFileStep(const FileStep& step) {
+dos::Status undoFileStep(const FileStep& step, const dos::GroupSync* group) {
     if (step.kind == StepKind::Folder) return removeMadeFolder(step.path);
+    if (step.kind == StepKind::Placed) return undoPlacement(step, group);
+    if (step.kind == StepKind::Kept) return undoKept(step, group);
     dos::Result<std::optional<Place>> place = fileOf(step);
     if (!place) return place.error();
     if (!*place) return {};
@@ -87,28 +179,42 @@ dos::Status undoFileStep(const FileStep& step) {
     if (!there) return there.error();
     if (!*there) return {};
     if (const dos::Status back = dos::moveOutOfFolder(at.folder, at.name, step.name); !back) return back;
-    if (const dos::Status left = dos::syncFolder(at.folder); !left) return left;
-    return dos::syncDirectory(kDataDirectory);
+    return synced(at.folder, group);
 }
 
+// The held files of a run lie in one folder, opened once for them all. A
+// file placed by a rename has left it already.
 std::vector<std::string> dropHeldFiles(const JournalContents& contents) {
     std::vector<std::string> problems;
     const auto stays = [&problems](const std::string& path, const dos::Error& why) {
         problems.push_back(path + " stays: " + dos::describe(why));
     };
-    bool anySetAside = false;
+    std::set<std::string> renamedAway;
     for (const FileStep& step : contents.fileSteps) {
-        anySetAside = anySetAside || step.kind == StepKind::SetAside;
-        if (step.kind != StepKind::Held) continue;
-        dos::Result<std::optional<Place>> place = fileOf(step);
-        if (!place) {
-            stays(step.path, place.error());
-            continue;
+        if (step.kind == StepKind::Placed && step.byRename) renamedAway.insert(step.path);
+    }
+    bool anySetAside = false;
+    std::optional<Place> folder;
+    std::string folderPath;
+    for (const FileStep& step : contents.fileSteps) {
+        anySetAside = anySetAside || step.kind == StepKind::SetAside || step.kind == StepKind::Kept;
+        if (step.kind != StepKind::Held || renamedAway.count(step.path) != 0) continue;
+        const std::string parent = step.path.substr(0, step.path.rfind('/'));
+        if (!folder || parent != folderPath || !componentsOf(step.path) || step.name.find_first_of("/\\") != std::string::npos) {
+            dos::Result<std::optional<Place>> place = fileOf(step);
+            if (!place) {
+                stays(step.path, place.error());
+                continue;
+            }
+            folder = std::move(*place);
+            folderPath = parent;
+            if (!folder) continue;
         }
-        if (!*place) continue;
-        const dos::Status deleted = dos::deleteInFolder((*place)->folder, (*place)->name);
+        const std::string name = step.path.substr(step.path.rfind('/') + 1);
+        const dos::Status deleted = dos::deleteInFolder(folder->folder, name);
         if (!deleted && !gone(deleted)) stays(step.path, deleted.error());
     }
+    folder.reset();
     for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
         if (step->kind != StepKind::Folder) continue;
         const dos::Status removed = removeMadeFolder(step->path);

@@ -120,23 +120,58 @@ const char* stepWord(StepKind kind) {
     case StepKind::Folder: return "folder";
     case StepKind::Held: return "hold";
     case StepKind::SetAside: return "aside";
+    case StepKind::Placed: return "place";
+    case StepKind::Kept: return "keep";
     }
     return "";
 }
 
+constexpr const char* kRenamed = "rename";
+constexpr const char* kCopied = "copy";
+constexpr const char* kPlacementsUndone = "unplaced";
+
+// "place rename|copy <new name> <held path> <held size> <held CRC> <placed size> <placed CRC>".
 std::vector<std::string> stepWords(const FileStep& step) {
     if (step.kind == StepKind::Folder) return {stepWord(step.kind), step.path};
-    return {stepWord(step.kind), step.name, step.path};
+    if (step.kind != StepKind::Placed) return {stepWord(step.kind), step.name, step.path};
+    return {stepWord(step.kind),
+            step.byRename ? kRenamed : kCopied,
+            step.name,
+            step.path,
+            std::to_string(step.source.size),
+            std::to_string(step.source.checksum),
+            std::to_string(step.placed.size),
+            std::to_string(step.placed.checksum)};
 }
 
 std::optional<StepKind> stepKind(const std::string& word) {
-    for (const StepKind kind : {StepKind::Folder, StepKind::Held, StepKind::SetAside}) {
+    for (const StepKind kind : {StepKind::Folder, StepKind::Held, StepKind::SetAside, StepKind::Placed, StepKind::Kept}) {
         if (word == stepWord(kind)) return kind;
     }
     return std::nullopt;
 }
 
+std::optional<FileCheck> checkIn(const std::string& size, const std::string& checksum) {
+    const auto bytes = numberIn<std::uint64_t>(size);
+    const auto crc = numberIn<std::uint32_t>(checksum);
+    if (!bytes || !crc) return std::nullopt;
+    return FileCheck{*bytes, *crc};
+}
+
+bool applyPlacement(const std::vector<std::string>& words, JournalContents& contents) {
+    if (words.size() != 8 || (words[1] != kRenamed && words[1] != kCopied) || words[2].empty() || words[3].empty()) {
+        return false;
+    }
+    const std::optional<FileCheck> source = checkIn(words[4], words[5]);
+    const std::optional<FileCheck> placed = checkIn(words[6], words[7]);
+    if (!source || !placed) return false;
+    contents.fileSteps.push_back(
+        {StepKind::Placed, words[2], words[3], contents.moves.size(), words[1] == kRenamed, *source, *placed});
+    return true;
+}
+
 bool applyFileStep(StepKind kind, const std::vector<std::string>& words, JournalContents& contents) {
+    if (kind == StepKind::Placed) return applyPlacement(words, contents);
     const std::size_t expected = kind == StepKind::Folder ? 2 : 3;
     if (words.size() != expected || words[1].empty() || words.back().empty()) return false;
     contents.fileSteps.push_back({kind, kind == StepKind::Folder ? "" : words[1], words.back(), contents.moves.size()});
@@ -147,6 +182,10 @@ bool applyFileStep(StepKind kind, const std::vector<std::string>& words, Journal
 bool apply(const std::vector<std::string>& words, JournalContents& contents) {
     if (words.empty()) return false;
     if (const std::optional<StepKind> kind = stepKind(words[0])) return applyFileStep(*kind, words, contents);
+    if (words.size() == 1 && words[0] == kPlacementsUndone) {
+        contents.placementsUndone = true;
+        return true;
+    }
     if (words.size() == 3) return applyMove(words, contents);
     if (words[0] == "commit") return applyCommit(words, contents);
     return false;
@@ -207,6 +246,7 @@ std::vector<std::vector<std::string>> linesOf(const JournalContents& contents) {
     for (const JournaledMove& move : contents.moves) {
         if (move.state == MoveState::Undone) lines.push_back(moveWords("undone", move.oldSlot, move.newSlot));
     }
+    if (contents.placementsUndone) lines.push_back({kPlacementsUndone});
     return lines;
 }
 
@@ -229,7 +269,7 @@ dos::Result<Journal> Journal::begin(const std::string& tempName, const OriginalP
     const std::string name = dos::inCaseStyleOf(kJournalName, caseReference);
     dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::WriteBinary);
     if (!file) return file.error();
-    JournalContents begun{tempName, original.identity, original.checksum, original.directory, {}, {}, false, {}, {}};
+    JournalContents begun{tempName, original.identity, original.checksum, original.directory, {}, {}, false, {}, {}, false};
     Journal journal(std::move(*file), name, std::move(begun));
     dos::Status written = ownLikeDataDirectory(journal.file_);
     if (written) written = journal.append(beginWords(journal.contents_));
@@ -275,9 +315,14 @@ dos::Status Journal::rewriteAs(JournalContents contents) {
     return rewrite();
 }
 
-dos::Status Journal::append(const std::vector<std::string>& words) {
+dos::Status Journal::append(const std::vector<std::string>& words) { return appendAll({words}); }
+
+dos::Status Journal::appendAll(const std::vector<std::vector<std::string>>& lines) {
     if (broken_) return *broken_;
-    dos::Status written = file_.write(journalLine(words));
+    dos::Status written;
+    for (const std::vector<std::string>& words : lines) {
+        if (written) written = file_.write(journalLine(words));
+    }
     if (written) written = file_.sync();
     if (!written) broken_ = written.error();
     return written;
@@ -325,6 +370,24 @@ dos::Status Journal::fileStep(StepKind kind, const std::string& name, const std:
     FileStep step{kind, name, path, contents_.moves.size()};
     const dos::Status written = append(stepWords(step));
     if (written) contents_.fileSteps.push_back(std::move(step));
+    return written;
+}
+
+dos::Status Journal::fileSteps(std::vector<FileStep> steps) {
+    std::vector<std::vector<std::string>> lines;
+    for (FileStep& step : steps) {
+        step.movesBefore = contents_.moves.size();
+        lines.push_back(stepWords(step));
+    }
+    const dos::Status written = appendAll(lines);
+    if (!written) return written;
+    for (FileStep& step : steps) contents_.fileSteps.push_back(std::move(step));
+    return written;
+}
+
+dos::Status Journal::placementsUndone() {
+    const dos::Status written = append({kPlacementsUndone});
+    if (written) contents_.placementsUndone = true;
     return written;
 }
 

@@ -57,8 +57,11 @@ struct JournaledMarriage {
 
 // What a run does with a file that must leave its name, journaled before it
 // is done: Folder makes the folder at path; Held moves name to path until the
-// commit, then deletes it; SetAside moves name to path for good.
-enum class StepKind { Folder, Held, SetAside };
+// commit, then deletes it; SetAside moves name to path for good. Placed puts
+// the held file at path under the new name, by a rename or a text copy; Kept
+// moves the held file name to path, in the run's folder, for good, where it
+// could not be placed.
+enum class StepKind { Folder, Held, SetAside, Placed, Kept };
 
 struct FileStep {
     StepKind kind = StepKind::Folder;
@@ -67,6 +70,11 @@ struct FileStep {
     // Mail moves started before it: where it falls among them, so an undo
     // takes everything back in the reverse order it was done.
     std::size_t movesBefore = 0;
+    // Placed: how, and the content of the held file and of what goes under
+    // name, so an undo knows both wherever it finds them.
+    bool byRename = false;
+    FileCheck source{};
+    FileCheck placed{};
 
     bool operator==(const FileStep&) const = default;
 };
@@ -85,6 +93,9 @@ struct JournalContents {
     bool committed = false;
     std::optional<FileCheck> packed;
     std::optional<JournaledMarriage> marriage;
+    // An undo took every placed file away and put every kept one back in its
+    // held place: the names left are the held files' own.
+    bool placementsUndone = false;
 
     std::optional<FileCheck> originalCheck() const;
 };
@@ -112,6 +123,10 @@ public:
     dos::Status undone(std::size_t move);
     // Before the step is taken.
     dos::Status fileStep(StepKind kind, const std::string& name, const std::string& path);
+    // Before any of them is taken: every line written, then one sync.
+    dos::Status fileSteps(std::vector<FileStep> steps);
+    // Once every placement is undone and that is on disk.
+    dos::Status placementsUndone();
 
     const JournalContents& contents() const { return contents_; }
     const std::optional<dos::Error>& broken() const { return broken_; }
@@ -130,6 +145,7 @@ public:
 private:
     Journal(dos::File file, std::string name, JournalContents contents);
     dos::Status append(const std::vector<std::string>& words);
+    dos::Status appendAll(const std::vector<std::vector<std::string>>& lines);
     dos::Status mark(std::int16_t oldSlot, std::int16_t newSlot, MoveState to, const char* word);
 
     dos::File file_;

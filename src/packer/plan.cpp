@@ -66,7 +66,9 @@ public:
         if (!spellings) return refuse(cantLeave(spellings.error(), because));
         // DOS never renames a read-only file: it could neither move nor be held or set aside.
         for (const dos::Entry& spelling : *spellings) {
-            if (spelling.readOnly) return refuse(spelling.spelling + " is read-only, so it can't be " + because);
+            if (!spelling.readOnly) continue;
+            if (!plan_.refusal) plan_.refused = spelling.spelling;
+            return refuse(spelling.spelling + " is read-only, so it can't be " + because);
         }
         if (const dos::Status usable = movable(*entry, mailName(oldSlot)); !usable) {
             std::string why = dos::describe(usable.error());

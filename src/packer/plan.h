@@ -32,6 +32,7 @@ struct WorkPlan {
     // The reason the run must not start (a mail file that could neither move
     // nor be deleted nor set aside: the refusal with exit code 13), naming the file.
     std::optional<std::string> refusal;
+    std::string refused;  // the file the refusal names, where it names one
     std::optional<std::int32_t> marriedSlot;     // as read from "MARRAGE.DAT", when it holds one
     std::optional<std::int32_t> newMarriedSlot;  // as the run would write it
 };

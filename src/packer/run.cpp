@@ -17,7 +17,7 @@
 #include "packer/held_files.h"
 #include "packer/interruption.h"
 #include "packer/journal.h"
-#include "packer/mail_check.h"
+#include "packer/plan.h"
 #include "packer/marriage.h"
 #include "packer/marriage_update.h"
 #include "packer/owners.h"
@@ -94,6 +94,7 @@ private:
     dos::File player_;
     OriginalPlayers original_;
     std::int64_t recordCount_ = 0;
+    WorkPlan plan_;
     std::optional<std::string> tempName_;
     dos::File temp_;
     Journal journal_;
@@ -121,8 +122,9 @@ int PackingRun::perform() {
     if (const std::optional<Failure> failure = moveAside()) return stop(*failure);
     if (const std::optional<Failure> failure = openPlayerStreams()) return rollBack(*failure);
     announceMarriageFile(marriage_);
-    compacted_ =
-        compactRecords(temp_, player_, recordCount_, marriage_.marriedSlot, playerName_, folders_, journal_);
+    // The plan came before the marriage file was read: the loop follows the married slot itself.
+    plan_.marriedSlot = marriage_.marriedSlot;
+    compacted_ = compactRecords(temp_, player_, plan_, folders_, journal_);
     if (compacted_.interrupted) return stopBySignal();
     if (compacted_.recordError) {
         diagnose(*compacted_.recordError);
@@ -153,10 +155,11 @@ std::optional<Failure> PackingRun::testPlayerFile() {
 
 // Nothing has changed yet, and nothing will when a mail file couldn't follow.
 std::optional<Failure> PackingRun::checkMail() {
-    const dos::Result<std::optional<std::string>> refusal = unmovableMail(playerName_, recordCount_);
-    if (!refusal) return diagnosed(Failure::WriteError, refusal.error());
-    if (!*refusal) return std::nullopt;
-    diagnose(**refusal + "; nothing was changed");
+    dos::Result<WorkPlan> plan = planSlots(playerName_, recordCount_, std::nullopt, playerName_);
+    if (!plan) return diagnosed(Failure::WriteError, plan.error());
+    plan_ = std::move(*plan);
+    if (!plan_.refusal) return std::nullopt;
+    diagnose(*plan_.refusal + "; nothing was changed");
     return Failure::UnmovableMail;
 }
 

@@ -88,3 +88,43 @@ dos::Result<std::string> RunFolders::setAside(const std::string& name, Journal& 
     if (const dos::Status opened = openRunFolder(journal); !opened) return opened.error();
     return moveInto(run_, StepKind::SetAside, name, journal);
 }
+
+dos::Status RunFolders::moveAllIn(std::vector<FileStep> steps, Journal& journal, dos::GroupSync& group) {
+    bool holding = false;
+    bool settingAside = false;
+    for (const FileStep& step : steps) (step.kind == StepKind::Held ? holding : settingAside) = true;
+    if (holding) {
+        if (const dos::Status opened = openHeldFolder(journal); !opened) return opened;
+    }
+    if (settingAside) {
+        if (const dos::Status opened = openRunFolder(journal); !opened) return opened;
+    }
+    for (FileStep& step : steps) step.path = (step.kind == StepKind::Held ? held_ : run_).path() + "/" + step.name;
+    if (const dos::Status announced = journal.fileSteps(steps); !announced) return announced;
+    for (const FileStep& step : steps) {
+        dos::Folder& folder = step.kind == StepKind::Held ? held_ : run_;
+        const dos::Status moved = dos::moveIntoFolder(step.name, folder, step.name);
+        if (!moved && moved.error().err != ENOENT) return moved;
+    }
+    // Both directories hold each move: a crash must find every file in one place.
+    std::vector<const dos::Folder*> folders;
+    if (holding) folders.push_back(&held_);
+    if (settingAside) folders.push_back(&run_);
+    return group.commit(kDataDirectory, folders);
+}
+
+dos::Result<std::string> RunFolders::keepHeld(const std::string& name, Journal& journal) {
+    if (const dos::Status opened = openRunFolder(journal); !opened) return opened.error();
+    const std::string path = run_.path() + "/" + name;
+    if (const dos::Status announced = journal.fileStep(StepKind::Kept, name, path); !announced) return announced.error();
+    if (const dos::Status moved = dos::moveBetweenFolders(held_, name, run_, name); !moved) return moved.error();
+    if (const dos::Status entered = dos::syncFolder(run_); !entered) return entered.error();
+    if (const dos::Status left = dos::syncFolder(held_); !left) return left.error();
+    return path;
+}
+
+dos::Status RunFolders::commitPlacements(dos::GroupSync& group) {
+    std::vector<const dos::Folder*> folders;
+    if (held_.isOpen()) folders.push_back(&held_);
+    return group.commit(kDataDirectory, folders);
+}

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "packer/journal.h"
 #include "platform/dos/dos.h"
@@ -30,6 +31,20 @@ public:
     dos::Status hold(const std::string& name, Journal& journal);
     // The same into the run's folder itself, for good; the path it went to.
     dos::Result<std::string> setAside(const std::string& name, Journal& journal);
+
+    // Many at once: the folders the steps need, made first; the steps (Held
+    // and SetAside) journaled before any is taken, then taken, and on disk
+    // together. A file gone from its name since it was planned is passed by.
+    dos::Status moveAllIn(std::vector<FileStep> steps, Journal& journal, dos::GroupSync& group);
+
+    // A held file that can't be placed, moved into the run's folder for good;
+    // on disk when it returns, with the path it went to.
+    dos::Result<std::string> keepHeld(const std::string& name, Journal& journal);
+
+    // Open once a file was held.
+    const dos::Folder& heldFolder() const { return held_; }
+    // The held folder's entries and the data directory's, on disk together.
+    dos::Status commitPlacements(dos::GroupSync& group);
 
 private:
     dos::Result<std::string> moveInto(dos::Folder& folder, StepKind kind, const std::string& name, Journal& journal);

@@ -1,5 +1,6 @@
 #include "packer/undo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <span>
@@ -120,6 +121,42 @@ dos::Status undoFileSteps(const JournalContents& contents, std::size_t movesBefo
     return {};
 }
 
+bool isPlacement(const FileStep& step) { return step.kind == StepKind::Placed || step.kind == StepKind::Kept; }
+
+// The steps of the one kind, the last first, then on disk together.
+dos::Status undoAll(const JournalContents& contents, bool placements, dos::GroupSync& group) {
+    bool any = false;
+    for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
+        if (isPlacement(*step) != placements || step->kind == StepKind::Folder) continue;
+        if (const dos::Status undone = undoFileStep(*step, &group); !undone) return undone;
+        any = true;
+    }
+    if (!any || group.method() != dos::SyncMethod::FileSystem) return {};
+    return group.commit(kDataDirectory, {});
+}
+
+// A run that journals no mail moves changed its mail in waves, and is undone
+// in waves: every placement taken back and that journaled, so the names are
+// the held files' own again; then every held and set-aside file back under
+// its name; then the folders.
+dos::Status undoWaves(Journal& journal) {
+    dos::GroupSync group(kDataDirectory, dos::syncMethodFor(kDataDirectory));
+    if (!journal.contents().placementsUndone) {
+        if (const dos::Status undone = undoAll(journal.contents(), true, group); !undone) return undone;
+        const std::vector<FileStep>& steps = journal.contents().fileSteps;
+        if (std::any_of(steps.begin(), steps.end(), isPlacement)) {
+            if (const dos::Status written = journal.placementsUndone(); !written) return written;
+        }
+    }
+    const JournalContents& contents = journal.contents();
+    if (const dos::Status undone = undoAll(contents, false, group); !undone) return undone;
+    for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
+        if (step->kind != StepKind::Folder) continue;
+        if (const dos::Status removed = undoFileStep(*step); !removed) return removed;
+    }
+    return {};
+}
+
 }  // namespace
 
 UndoResult undoRun(Journal& journal, const std::string& playerName) {
@@ -133,6 +170,10 @@ UndoResult undoRun(Journal& journal, const std::string& playerName) {
     if (journal.broken()) result.status = journal.rewrite();
     if (!result.status) return result;
     const JournalContents& contents = journal.contents();
+    if (contents.moves.empty()) {
+        result.status = undoWaves(journal);
+        return result;
+    }
     // Held and set-aside files go back before the move they came in, so the
     // names they had are free again in the order they were taken.
     for (std::size_t i = contents.moves.size();; --i) {

@@ -33,6 +33,10 @@ std::string mailPart(const JournalContents& contents) {
         text += ", the mail of old slot " + std::to_string(move.oldSlot) + " is in " + newName;
     }
     for (const FileStep& step : contents.fileSteps) {
+        if (step.kind == StepKind::Placed) {
+            if (!contents.placementsUndone && exists(step.name)) text += ", " + step.name + " may hold the mail of " + step.path;
+            continue;
+        }
         if (step.kind == StepKind::Folder || !exists(step.path)) continue;
         text += ", the old " + step.name + " is in " + step.path;
     }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -45,12 +46,16 @@ protected:
         dos::Result<Journal> begun = Journal::begin(kTemp, {}, caseReference);
         EXPECT_TRUE(source && destination && begun);
         journal = std::move(*begun);
+        // The plan is made of the whole records before anything changes, as a run makes it.
+        const std::int64_t records = counted.value_or(static_cast<std::int64_t>(recordBytes.size() / kRecord));
+        const auto whole = std::min<std::int64_t>(records, static_cast<std::int64_t>(recordBytes.size() / kRecord));
+        dos::Result<WorkPlan> plan = planSlots(kTemp, whole, marriedSlot, caseReference);
+        EXPECT_TRUE(plan);
+        plan->records = records;
         if (arm) arm();
         const std::uint32_t ticksBefore = pc::machine().timing().elapsedTicks();
-        const std::int64_t records = counted.value_or(static_cast<std::int64_t>(recordBytes.size() / kRecord));
         RunFolders folders(kStarted, caseReference);
-        CompactResult result =
-            compactRecords(*source, *destination, records, marriedSlot, caseReference, folders, journal);
+        CompactResult result = compactRecords(*source, *destination, *plan, folders, journal);
         statusTicks = pc::machine().timing().elapsedTicks() - ticksBefore;
         if (!result.recordError) {
             EXPECT_TRUE(dropHeldFiles(journal.contents()).empty());
@@ -190,27 +195,24 @@ TEST_F(Compact, AWriteThatFallsShortStopsTheLoopAtThatRecord) {
     }
 }
 
-TEST_F(Compact, AtAStopTheMailOfTheRecordsHandledHasMovedAndTheRestNot) {
+TEST_F(Compact, AtAStopTheMailOfTheRecordsHandledHasMovedAndTheRestIsHeld) {
     const Snapshot mail = {{"MAIL0.DAT", "0"}, {"MAIL1.DAT", "1"}, {"MAIL3.DAT", "3"}, {"MAIL4.DAT", "4"}};
     for (const auto& [name, bytes] : mail) putFile(name, bytes);
-    // The third rename holds MAIL3.DAT after its copy; the next writes are
-    // the journal's line and slot 4's record.
-    const CompactResult result = compact(records("DLDLL"), std::nullopt, "PLAYER.DAT", [] {
-        faults().onNth(Kind::Rename, 3, [] { faults().failNth(Kind::ShortWrite, 2); });
-    });
+    // Writes: the lines of the three folders, of the four holds and of the
+    // three placements, then records 1 and 3; slot 4's record falls short.
+    const CompactResult result =
+        compact(records("DLDLL"), std::nullopt, "PLAYER.DAT", [] { faults().failNth(Kind::ShortWrite, 13); });
     ASSERT_TRUE(result.recordError);
     Snapshot after = snapshot();
     EXPECT_EQ(after["PLAYER.DAT"].substr(0, 2 * kRecord), liveRecord(1) + liveRecord(3));
     after.erase("PLAYER.DAT");
     EXPECT_EQ(after, (Snapshot{{"MAIL0.DAT", "1"},
                                {"MAIL1.DAT", "3"},
-                               {"MAIL4.DAT", "4"},
                                {"DVPACK.OLD", "<dir>"},
                                {setAside(), "<dir>"},
                                {held(), "<dir>"},
                                {held("MAIL0.DAT"), "0"},
-                               {held("MAIL1.DAT"), "1"},
-                               {held("MAIL3.DAT"), "3"}}));
+                               {held("MAIL4.DAT"), "4"}}));
 }
 
 // The loop reads exactly the records counted, then finds the end; the new
@@ -232,11 +234,17 @@ TEST_F(Compact, RecordsThatCantBeReadOrPutOnDiskStopTheLoop) {
         {"the first record short", Kind::ShortRead, 1, dos::Op::Read, ENODATA, kTemp},
         {"a record in the middle short", Kind::ShortRead, 3, dos::Op::Read, ENODATA, kTemp},
         {"the last record short", Kind::ShortRead, 4, dos::Op::Read, ENODATA, kTemp},
-        // No mail moves: the first syncs are those of the new file and its directory.
-        {"the new file's sync", Kind::Sync, 1, dos::Op::Sync, EIO, "PLAYER.DAT"},
-        {"its directory's sync", Kind::Sync, 2, dos::Op::Sync, EIO, ""},
     };
-    for (const Case& c : cases) {
+    // No mail moves: the first syncs put the new file and its directory on
+    // disk, or the whole file system where one sync does.
+    const bool oneSync = dos::syncMethodFor("") == dos::SyncMethod::FileSystem;
+    const std::vector<Case> syncs =
+        oneSync ? std::vector<Case>{{"the file system's sync", Kind::Sync, 1, dos::Op::Sync, EIO, ""}}
+                : std::vector<Case>{{"the new file's sync", Kind::Sync, 1, dos::Op::Sync, EIO, "PLAYER.DAT"},
+                                    {"its directory's sync", Kind::Sync, 2, dos::Op::Sync, EIO, ""}};
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), syncs.begin(), syncs.end());
+    for (const Case& c : all) {
         const TempDir game;
         ASSERT_EQ(::chdir(game.path().c_str()), 0);
         const CompactResult result =
@@ -272,14 +280,20 @@ TEST_F(Compact, MailThatCantGoWhereItBelongsIsSetAsideAndCounted) {
         return files;
     };
     const Case cases[] = {
-        // Opens: the mail, then its new file.
-        {"the new file won't open", [] { putFile("MAIL2.DAT", "two"); }, [] { faults().failNth(Kind::Open, 2); },
-         with({{setAside("MAIL2.DAT"), "two"}})},
-        // Reads: three records, then the mail's bytes.
-        {"the copy fails half-way", [] { putFile("MAIL2.DAT", "two\n"); }, [] { faults().failNth(Kind::Read, 5); },
+        // Opens: seven of the three folders made, the held mail read for its
+        // form, then for the copy, then its new file.
+        {"the new file won't open", [] { putFile("MAIL2.DAT", "two\n"); }, [] { faults().failNth(Kind::Open, 10); },
          with({{setAside("MAIL2.DAT"), "two\n"}})},
-        {"unreadable", [] { putFile("MAIL2.DAT", "two"); }, [] { faults().failNth(Kind::Read, 4); },
+        // Reads: the held mail for its form, three records, then the mail's bytes.
+        {"the copy fails half-way", [] { putFile("MAIL2.DAT", "two\n"); }, [] { faults().failNth(Kind::Read, 7); },
+         with({{setAside("MAIL2.DAT"), "two\n"}})},
+        {"unreadable", [] { putFile("MAIL2.DAT", "two"); }, [] { faults().failNth(Kind::Read, 1); },
          with({{setAside("MAIL2.DAT"), "two"}})},
+        // The game may write mail during a run: a file that appears under the new
+        // number once the old files are held is not the run's to replace.
+        {"a file appears under the new number", [] { putFile("MAIL2.DAT", "two"); },
+         [] { faults().onNth(Kind::Open, 8, [] { putFile("MAIL1.DAT", "not mine"); }); },
+         with({{setAside("MAIL2.DAT"), "two"}, {"MAIL1.DAT", "not mine"}})},
         {"a mail file in two spellings",
          [] {
              putFile("MAIL2.DAT", "two");

@@ -173,6 +173,77 @@ TEST_F(JournalFile, FileStepsReadBackInTheirPlaceAmongTheMoves) {
     }
 }
 
+// A wave's steps: many lines with one sync, the placements with the content
+// of both files, and the undo's mark; read back alike, also rewritten.
+TEST_F(JournalFile, AWavesLinesReadBackWithTheContentOfBothFiles) {
+    dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", {{472, 7, 99}, 0, {7, 12}}, "PLAYER.DAT");
+    ASSERT_TRUE(journal);
+    const std::string held = "DVPACK.OLD/20261222-190412/HELD/";
+    std::vector<FileStep> holds = {{StepKind::Held, "MAIL0.DAT", held + "MAIL0.DAT"},
+                                   {StepKind::Held, "MAIL1.DAT", held + "MAIL1.DAT"},
+                                   {StepKind::SetAside, "mail 2.dat", "DVPACK.OLD/20261222-190412/mail 2.dat"}};
+    std::vector<FileStep> placements = {
+        {StepKind::Placed, "MAIL0.DAT", held + "MAIL1.DAT", 0, true, {12, 0xFFFFFFFFu}, {12, 0xFFFFFFFFu}},
+        {StepKind::Placed, "MAIL1.DAT", held + "MAIL2.DAT", 0, false, {0, 0}, {7, 1}},
+    };
+    const std::uint64_t syncsBefore = dos::faults().calls(dos::Kind::Sync);
+    ASSERT_TRUE(journal->fileSteps(holds).ok());
+    EXPECT_EQ(dos::faults().calls(dos::Kind::Sync), syncsBefore + 1) << "one sync for the wave";
+    ASSERT_TRUE(journal->fileSteps(placements).ok());
+    ASSERT_TRUE(journal->fileStep(StepKind::Kept, "MAIL2.DAT", "DVPACK.OLD/20261222-190412/MAIL2.DAT").ok());
+    ASSERT_TRUE(journal->placementsUndone().ok());
+    std::vector<FileStep> written = holds;
+    written.insert(written.end(), placements.begin(), placements.end());
+    written.push_back({StepKind::Kept, "MAIL2.DAT", "DVPACK.OLD/20261222-190412/MAIL2.DAT"});
+    EXPECT_EQ(journal->contents().fileSteps, written);
+    for (const bool rewritten : {false, true}) {
+        if (rewritten) {
+            ASSERT_TRUE(journal->rewrite().ok());
+        }
+        const dos::Result<std::optional<FoundJournal>> read = readJournal();
+        ASSERT_TRUE(read && *read && (*read)->contents) << rewritten;
+        EXPECT_EQ((*read)->contents->fileSteps, written) << rewritten;
+        EXPECT_TRUE((*read)->contents->placementsUndone) << rewritten;
+        EXPECT_TRUE((*read)->contents->moves.empty()) << rewritten;
+    }
+}
+
+// Cut at every byte, a placement line is no line and only the last may be;
+// a whole one that doesn't read is damage.
+TEST_F(JournalFile, APlacementLineCutAnywhereIsTornAndAWrongOneIsDamage) {
+    const std::string begin = journalLine({"begin", "v2", "236", "9", "1", "2", "3", "4", "RCTP0.$$$"});
+    const Words place = {"place", "copy", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "8"};
+    const std::string line = journalLine(place);
+    // Without its line end a whole line still reads: it is the checksum that tells.
+    for (std::size_t cut = 0; cut + 1 < line.size(); ++cut) {
+        putFile("DVPACK.JNL", begin + line.substr(0, cut));
+        const dos::Result<std::optional<FoundJournal>> read = readJournal();
+        ASSERT_TRUE(read && *read && (*read)->contents) << cut;
+        EXPECT_TRUE((*read)->contents->fileSteps.empty()) << cut;
+    }
+    putFile("DVPACK.JNL", begin + line);
+    const dos::Result<std::optional<FoundJournal>> whole = readJournal();
+    ASSERT_TRUE(whole && *whole && (*whole)->contents);
+    EXPECT_EQ((*whole)->contents->fileSteps,
+              (std::vector<FileStep>{{StepKind::Placed, "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", 0, false, {5, 6}, {7, 8}}}));
+    const std::vector<Words> damaged = {
+        {"place", "move", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "8"},
+        {"place", "copy", "", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "8"},
+        {"place", "copy", "MAIL1.DAT", "", "5", "6", "7", "8"},
+        {"place", "copy", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7"},
+        {"place", "copy", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "x", "7", "8"},
+        {"place", "rename", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "4294967296"},
+        {"keep", "MAIL2.DAT"},
+        {"unplaced", "now"},
+    };
+    for (const Words& words : damaged) {
+        putFile("DVPACK.JNL", begin + journalLine(words) + line);
+        const dos::Result<std::optional<FoundJournal>> read = readJournal();
+        ASSERT_FALSE(read.ok()) << words[1];
+        EXPECT_EQ(read.error().err, EBADMSG) << words[1];
+    }
+}
+
 TEST_F(JournalFile, OnlyTheLastLineMayBeCutShort) {
     const std::string begin = journalLine({"begin", "236", "1", "2", "RCTP0.$$$"});
     const std::string move = journalLine({"move", "2", "1"});

@@ -71,9 +71,10 @@ TEST_F(Owners, TheMarriageFileKeepsItsOwnersOrTakesTheDirectorys) {
 // file it could not write.
 TEST_F(Owners, ARunWhoseOwnersCantBeSetLosesNothing) {
     const std::string original = records("LDL");
-    const Snapshot before = {{"PLAYER.DAT", original}, {"MAIL2.DAT", "two"}, {"MARRAGE.DAT", "2"}};
+    // A lone line feed: the mail is copied, not renamed, and the copy takes the owners.
+    const Snapshot before = {{"PLAYER.DAT", original}, {"MAIL2.DAT", "two\n"}, {"MARRAGE.DAT", "2"}};
     const Snapshot packed = {
-        {"PLAYER.DAT", liveRecord(0) + liveRecord(2)}, {"MAIL1.DAT", "two"}, {"MARRAGE.DAT", "1\r\n"}};
+        {"PLAYER.DAT", liveRecord(0) + liveRecord(2)}, {"MAIL1.DAT", "two\r\n"}, {"MARRAGE.DAT", "1\r\n"}};
     freshGame(before);
     faults().reset();
     EXPECT_EQ(packingRun(), 1);
@@ -95,7 +96,7 @@ TEST_F(Owners, ARunWhoseOwnersCantBeSetLosesNothing) {
         // The mail under its new number, or set aside where no player reads it.
         int copies = 0;
         for (const auto& [name, content] : after) {
-            if (content != "two") continue;
+            if (content != "two\n" && content != "two\r\n") continue;
             ++copies;
             EXPECT_TRUE(name == "MAIL1.DAT" || name.rfind("DVPACK.OLD/", 0) == 0) << name << ", call " << n;
         }

@@ -38,6 +38,18 @@ const Snapshot kBefore = {{"PLAYER.DAT", kOriginal}, {"MAIL1.DAT", "dropped\n"},
                           {"MAIL3.DAT", "dropped"},  {"MAIL4.DAT", "four\n"},   {"MARRAGE.DAT", "4"}};
 const Snapshot kAfter = {{"PLAYER.DAT", kPacked}, {"MAIL1.DAT", "two\r\n"}, {"MAIL2.DAT", "four\r\n"}, {"MARRAGE.DAT", "2\r\n"}};
 
+// A chain of moves, 1 to 0, 2 to 1, 3 to 2, 4 to 3: each new number is
+// another move's old one. Two letters alike, so only their place tells them
+// apart; renamed and copied letters side by side, one empty.
+const Snapshot kChainBefore = {{"PLAYER.DAT", records("DLLLL")}, {"MAIL0.DAT", "dropped\r\n"},
+                               {"MAIL1.DAT", "same\r\n"},        {"MAIL2.DAT", "two\n"},
+                               {"MAIL3.DAT", "same\r\n"},        {"MAIL4.DAT", ""}};
+const Snapshot kChainAfter = {{"PLAYER.DAT", liveRecord(1) + liveRecord(2) + liveRecord(3) + liveRecord(4)},
+                              {"MAIL0.DAT", "same\r\n"},
+                              {"MAIL1.DAT", "two\r\n"},
+                              {"MAIL2.DAT", "same\r\n"},
+                              {"MAIL3.DAT", ""}};
+
 // The exit code of a run in a child, or kCutOff when arm's kill came first.
 int runInChild(const std::function<void()>& arm = {}) {
     const pid_t child = ::fork();
@@ -71,7 +83,9 @@ std::function<void()> cutOffAt(Kind kind, std::uint64_t n) {
 
 class Recovery : public CaseByCase {
 protected:
-    void freshCase() { freshDirectory(kBefore); }
+    void freshCase() { freshDirectory(*before_); }
+
+    const Snapshot* before_ = &kBefore;
 
 
     // The calls of the kind a run makes from the start, as counted in a child.
@@ -99,16 +113,25 @@ protected:
 };
 
 TEST_F(Recovery, ARunCutOffAtAnyStepIsFinishedOrUndoneByTheNext) {
-    const std::uint64_t calls = callsOfARun(Kind::Any);
-    ASSERT_GT(calls, 20u);
-    for (std::uint64_t n = 1; n <= calls; ++n) {
-        freshCase();
-        const std::string what = "cut off at call " + std::to_string(n);
-        EXPECT_EQ(runInChild(cutOffAt(Kind::Any, n)), kCutOff) << what;
-        EXPECT_EQ(runInChild(), 1) << what;
-        EXPECT_EQ(snapshot(), kAfter) << what;
-        EXPECT_EQ(runInChild(), 1) << what;
-        EXPECT_EQ(snapshot(), kAfter) << what;
+    struct Case {
+        const char* what;
+        const Snapshot* before;
+        const Snapshot* after;
+    };
+    const Case cases[] = {{"moves and drops", &kBefore, &kAfter}, {"a chain of moves", &kChainBefore, &kChainAfter}};
+    for (const Case& c : cases) {
+        before_ = c.before;
+        const std::uint64_t calls = callsOfARun(Kind::Any);
+        ASSERT_GT(calls, 20u);
+        for (std::uint64_t n = 1; n <= calls; ++n) {
+            freshCase();
+            const std::string what = std::string(c.what) + ", cut off at call " + std::to_string(n);
+            EXPECT_EQ(runInChild(cutOffAt(Kind::Any, n)), kCutOff) << what;
+            EXPECT_EQ(runInChild(), 1) << what;
+            EXPECT_EQ(snapshot(), *c.after) << what;
+            EXPECT_EQ(runInChild(), 1) << what;
+            EXPECT_EQ(snapshot(), *c.after) << what;
+        }
     }
 }
 

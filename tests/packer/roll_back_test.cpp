@@ -12,6 +12,7 @@
 #include "console/page_view.h"
 #include "console/screen.h"
 #include "game_dir.h"
+#include "packer/mail.h"
 #include "packer/run.h"
 #include "packer/startup.h"
 #include "packer_test.h"
@@ -115,6 +116,43 @@ TEST_F(RollBack, AFailureAtAnyCallLeavesTheOriginalOrThePackedResult) {
                 EXPECT_NE(after["DVPACK.JNL"].find("\ncommit v2 "), std::string::npos) << what;
             }
             EXPECT_EQ(after.count("MARRAGE.NEW"), 0u) << what;
+        }
+    }
+}
+
+// A chain of moves (1 to 0, 2 to 1, 3 to 2), letters alike and letters
+// copied among them, failing at every call of each kind: a roll-back puts
+// back every byte, a completed run has each letter under its player's new
+// number or set aside, and no number ever holds another player's letter.
+TEST_F(RollBack, AChainOfMovesFailingAtAnyCallNeverGivesAPlayerAnothersMail) {
+    const Snapshot before = {{"PLAYER.DAT", records("DLLL")}, {"MAIL0.DAT", "dropped\n"}, {"MAIL1.DAT", "same\r\n"},
+                             {"MAIL2.DAT", "two\n"},          {"MAIL3.DAT", "same\r\n"}};
+    // Whose each number is after the run: old slot n + 1's, or slot n's own when rolled back.
+    const std::vector<std::string> packedMail = {"same\r\n", "two\r\n", "same\r\n"};
+    const Kind kinds[] = {Kind::Read, Kind::Write, Kind::Sync, Kind::Rename, Kind::Delete, Kind::Open, Kind::Close};
+    for (const Kind kind : kinds) {
+        freshCase(before);
+        (void)packingRun();
+        const std::uint64_t calls = faults().calls(kind);
+        for (std::uint64_t n = 1; n <= calls; ++n) {
+            freshCase(before);
+            faults().failNth(kind, n);
+            const int exitCode = run();
+            const std::string what = "call " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(kind));
+            const Snapshot after = snapshot();
+            if (after.count("DVPACK.JNL") != 0 && exitCode != 1) continue;
+            if (exitCode != 1) {
+                EXPECT_EQ(after, before) << what;
+                continue;
+            }
+            EXPECT_EQ(after.at("PLAYER.DAT"), liveRecord(1) + liveRecord(2) + liveRecord(3)) << what;
+            for (std::size_t slot = 0; slot < packedMail.size(); ++slot) {
+                const auto found = after.find(mailName(static_cast<std::int16_t>(slot)));
+                if (found != after.end()) {
+                    EXPECT_EQ(found->second, packedMail[slot]) << what << ", slot " << slot;
+                }
+            }
+            EXPECT_EQ(after.count("MAIL3.DAT"), 0u) << what;
         }
     }
 }
@@ -270,18 +308,19 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
 // is, and the journal stays to tell the next run.
 TEST_F(RollBack, AMailMoveThatWontGoBackIsLeftToTheJournal) {
     freshCase();
-    // Renames: the player file moved aside, MAIL2.DAT held, then the undo's
-    // first move back. Writes: the journal's first line, records 0 and 2, the
-    // move's line, the mail's four characters, the lines of the three folders
-    // made, of the hold and of the move done; then record 4 falls short.
-    faults().failNth(Kind::ShortWrite, 14);
-    faults().failNth(Kind::Rename, 3);
+    // Renames: the player file moved aside, MAIL2.DAT and MAIL4.DAT held,
+    // MAIL2.DAT placed as MAIL1.DAT, then the undo's first move back. Writes:
+    // the journal's first line, the lines of the three folders made, of the
+    // two holds and of the two placements, records 0 and 2; then record 4
+    // falls short.
+    faults().failNth(Kind::ShortWrite, 11);
+    faults().failNth(Kind::Rename, 5);
     EXPECT_EQ(run(), 100);
     Snapshot after = withRunFolder(snapshot());
     EXPECT_EQ(after["PLAYER.DAT"], kOriginal);
     EXPECT_EQ(after["MAIL1.DAT"], kMailOf2);
-    EXPECT_EQ(after["MAIL4.DAT"], kMailOf4);
-    EXPECT_EQ(after["DVPACK.OLD/<run>/HELD/MAIL2.DAT"], kMailOf2);
+    EXPECT_EQ(after["DVPACK.OLD/<run>/HELD/MAIL4.DAT"], kMailOf4);
+    EXPECT_EQ(after.count("DVPACK.OLD/<run>/HELD/MAIL2.DAT"), 0u);
     EXPECT_EQ(after.count("MAIL2.DAT"), 0u);
     EXPECT_EQ(after.count("DVPACK.JNL"), 1u);
     EXPECT_EQ(page_view::textAt(1, 13, 20), std::string(20, ' '));
@@ -292,10 +331,9 @@ TEST_F(RollBack, TheDroppedSlotsMailComesBackByteForByte) {
     freshCase();
     putFile("MAIL1.DAT", "a deleted player's\nwith lone\nline feeds\x1A and more");
     Snapshot before = snapshot();
-    // Writes: the journal's first line, record 0, the lines of the three
-    // folders and the hold, record 2, the move's line, the mail's four
-    // characters, the lines of the hold and the move done; then record 4.
-    faults().failNth(Kind::ShortWrite, 15);
+    // Writes: the journal's first line, the lines of the three folders, of
+    // the three holds and of the two placements, records 0 and 2; then record 4.
+    faults().failNth(Kind::ShortWrite, 12);
     EXPECT_EQ(run(), 100);
     EXPECT_EQ(snapshot(), before);
 }

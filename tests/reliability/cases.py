@@ -78,7 +78,10 @@ def faulted_run(dvpack, rec, case, point, fault, when, result):
 def check_ended(exp, before, snap, outcome, with_honesty=True):
     if outcome.hung:
         return [("bound", "the run was still going after %d s" % runner.HANG_SECONDS)]
-    found = inv.records_and_mail(exp, snap, inv.error_lines(outcome)) + inv.no_misdelivery(exp, snap, outcome)
+    # A roll-back that says it is incomplete stands as a run cut short does: the next run finishes it.
+    incomplete = inv.INCOMPLETE in outcome.err
+    found = inv.records_and_mail(exp, snap, inv.error_lines(outcome), cut_short=incomplete)
+    found += inv.no_misdelivery(exp, snap, outcome)
     return found + (inv.honesty(exp, before, snap, outcome) if with_honesty else [])
 
 

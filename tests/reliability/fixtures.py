@@ -1,6 +1,7 @@
 """Game data directories the sweeps run on, and what a run should make of them."""
 
 import os
+import random
 from dataclasses import dataclass, field
 
 RECORD = 236
@@ -90,6 +91,15 @@ DOZEN = Fixture(
     b"6\r\n",
 )
 
+def _large():
+    """A few hundred players, a third of them deleted at seeded random slots, most with mail,
+    some of it with lone line feeds: long chains of moves, and waves of real size."""
+    rng = random.Random(19)
+    pattern = "".join("D" if rng.random() < 0.3 else "L" for _ in range(300))
+    mail = {slot: _letters(slot, rng.random() < 0.2) * rng.randint(1, 4) for slot in range(300) if rng.random() < 0.85}
+    return Fixture("large", pattern, mail, b"150\r\n")
+
+
 FIXTURES = {
     f.name: f
     for f in (
@@ -97,6 +107,13 @@ FIXTURES = {
         Fixture("no-mail", DOZEN.pattern, {}, b"6\r\n"),
         # Everything deleted but one, the marriage on a dropped slot.
         Fixture("one-left", "DDDLDD", {slot: _letters(slot, slot == 3) for slot in (0, 2, 3, 5)}, b"5\r\n"),
+        # A chain of moves, 1 to 0, 2 to 1, 3 to 2, 4 to 3, 6 to 4: each new number is another
+        # move's old one; some letters with lone line feeds, so renames and copies mix. (The
+        # sweeps know a letter by its bytes, so no two are alike; the packer's tests have those.)
+        Fixture("chain", "DLLLLDL",
+                {0: _letters(0, False), 1: _letters(1, False), 2: _letters(2, True), 3: _letters(3, False),
+                 4: _letters(4, False), 5: _letters(5, True), 6: _letters(6, True)}, b"3\r\n"),
+        _large(),
         # For a full disk: a player file of three pages and moving mail only, one of it two pages
         # long, so that each step of the run needs room of its own.
         Fixture("disk", "LDLL" + "L" * 34 + "DD",

@@ -12,7 +12,13 @@ NESTED_SAMPLE = 5
 NESTED_FULL_SAMPLE = 12
 
 # Fixture and temporary place of each recording.
-RECORDINGS = tuple((f, p) for f in ("dozen", "no-mail", "one-left") for p in ("dir", "pltmp", "tmp"))
+RECORDINGS = tuple((f, p) for f in ("dozen", "no-mail", "one-left") for p in ("dir", "pltmp", "tmp")) + (
+    ("chain", "dir"), ("large", "dir"))
+# Recordings too large to sweep every call of: a fixed seeded sample of their calls, in
+# CI and in the whole matrix (a smaller sample is part of the larger).
+LARGE = {"large": (48, 300)}
+# Of a large recording's sample, the points each other error is tried on in CI.
+LARGE_SAMPLE = 4
 
 
 def sample(points, rec, salt, count):
@@ -21,12 +27,21 @@ def sample(points, rec, salt, count):
     return shuffled[:count]
 
 
+def swept_points(rec, full):
+    """Every point of a recording, or of a large one its seeded sample."""
+    counts = LARGE.get(rec.fixture.name)
+    if counts is None:
+        return rec.points
+    return sample(rec.points, rec, "large", counts[1] if full else counts[0])
+
+
 def error_faults(rec, full):
     """(point, errno, once or from then on) for one recording."""
-    points = rec.points
+    points = swept_points(rec, full)
     faults = [(p, "EIO", w) for p in points for w in (ONCE, FROM_THEN_ON)]
     for errno in OTHER_ERRORS:
-        chosen = points if full else sample(points, rec, errno, SAMPLE)
+        count = LARGE_SAMPLE if rec.fixture.name in LARGE else SAMPLE
+        chosen = points if full else sample(points, rec, errno, count)
         faults += [(p, errno, w) for p in chosen for w in (ONCE, FROM_THEN_ON)]
     # renameat2 refused as unsupported: the run must take the link-then-unlink way.
     faults += [(p, "EINVAL", w) for p in points if p.name == "renameat2" for w in (ONCE, FROM_THEN_ON)]

@@ -2,7 +2,9 @@
 (the temporary file, a moved mail's old file, a held or set-aside file, the old
 "MARRAGE.DAT") comes after that data is safe elsewhere: a replacing rename after the
 fsync of the new file; an unlink after the fsync of the replacement and of its
-directory; or either after a syncfs issued once both are written."""
+directory; or either after a syncfs issued once both are written. And the journal's
+commit line, after which the held files go, comes only once the new "PLAYER.DAT" and
+every mail file put under a new number are on disk with their entries."""
 
 import os
 import re
@@ -88,11 +90,29 @@ def violation(call, disk):
     return None
 
 
+def unsafe_at_commit(call, disk):
+    """Why the commit line comes too early, or None; for a write of it to the journal."""
+    fd = (call.fd_path or "").removesuffix(" (deleted)")
+    words = call.strings[0].split() if call.strings else []
+    if os.path.basename(fd).upper() != "DVPACK.JNL" or not words or words[0] != b"commit":
+        return None
+    placed = [p for p in disk.existing if os.path.dirname(p) == disk.data
+              and re.fullmatch(r"MAIL\d+\.DAT|PLAYER\.DAT", os.path.basename(p).upper())]
+    unsafe = sorted(os.path.basename(p) for p in placed if not disk.safe(p))
+    return "commits before %s is on disk" % ", ".join(unsafe) if unsafe else None
+
+
 def check(rec):
-    """One result per removal of the recorded run."""
+    """One result per removal of the recorded run, and one for its commit line."""
     disk = _Disk(rec.places, rec.initial)
     results = []
     for call, role in zip(rec.calls, roles.named(rec.calls, rec.fixture, rec.places)):
+        if call.name in ("write", "pwrite64", "writev") and call.strings and call.strings[0].startswith(b"commit"):
+            result = Result("ordering", rec.label(), role, "-", "-", ("order",))
+            why = unsafe_at_commit(call, disk)
+            if why:
+                result.broken.append(("order", why))
+            results.append(result)
         if call.name in _REMOVALS:
             result = Result("ordering", rec.label(), role, "-", "-", ("order",))
             why = violation(call, disk)

@@ -83,6 +83,9 @@ class _Namer:
         if n in ("rename", "renameat", "renameat2", "link", "linkat"):
             paths = strace_log.paths(call, self.case.data)
             verb = "link" if n.startswith("link") else "rename"
+            # A held letter placed under its new number by a rename is the moved mail there.
+            if "/DVPACK.OLD/" in paths[0].upper() and not call.failed():
+                self.created.add(os.path.basename(paths[1]).upper())
             return verb + " of " + self.file(paths[0]) + " to " + self.file(paths[1])
         if n in ("unlink", "unlinkat", "mkdir", "mkdirat"):
             return n.removesuffix("at") + " of " + self.file(strace_log.paths(call, self.case.data)[0])

@@ -40,7 +40,7 @@ def jobs_for(suite, dvpack, recs, full):
     if suite == "errors":
         return [(cases.error_case, (dvpack, r, p, e, w)) for r in recs for p, e, w in matrix.error_faults(r, full)]
     if suite == "kills":
-        work = [(cases.kill_case, (dvpack, r, p)) for r in recs for p in r.points]
+        work = [(cases.kill_case, (dvpack, r, p)) for r in recs for p in matrix.swept_points(r, full)]
         for r in recs:
             for p in matrix.nested_kill_points(r, full):
                 work += [(cases.kill_case, (dvpack, r, p, q)) for q in cases.recovery_points(dvpack, r, p)]

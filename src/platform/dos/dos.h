@@ -7,6 +7,7 @@
 
 #include "platform/dos/changes.h"
 #include "platform/dos/directory.h"
+#include "platform/dos/durability.h"
 #include "platform/dos/error.h"
 #include "platform/dos/faults.h"
 #include "platform/dos/file.h"

@@ -15,6 +15,8 @@
 
 namespace dos {
 
+class Folder;
+
 enum class OpenMode {
     ReadBinary,    // "rb"
     WriteBinary,   // "wb": created, or emptied if it exists
@@ -72,6 +74,7 @@ public:
 
 private:
     friend Result<File> openFile(std::string_view path, OpenMode mode);
+    friend Result<File> openInFolder(const Folder& folder, std::string_view name, OpenMode mode);
     File(int fd, OpenMode mode, std::string name);
 
     bool reading() const { return mode_ == OpenMode::ReadBinary || mode_ == OpenMode::ReadText; }

@@ -127,6 +127,33 @@ Status moveOutOfFolder(const Folder& folder, std::string_view name, std::string_
     return {};
 }
 
+Status moveBetweenFolders(const Folder& from, std::string_view name, const Folder& folder, std::string_view to) {
+    const std::string source = pathIn(&from, name);
+    const std::string target = pathIn(&folder, to);
+    if (const Injected fault = faults().enter(Kind::Rename)) return Error{Op::Rename, fault.err, source, target};
+    if (const int err = detail::moveWithoutReplacing(descriptorOf(&from), std::string(name), descriptorOf(&folder),
+                                                     std::string(to))) {
+        return Error{Op::Rename, err, source, target};
+    }
+    return {};
+}
+
+Result<File> openInFolder(const Folder& folder, std::string_view name, OpenMode mode) {
+    const std::string path = pathIn(&folder, name);
+    if (const Injected fault = faults().enter(Kind::Open)) return errorOf(Op::Open, path, fault.err);
+    if (mode != OpenMode::ReadBinary && mode != OpenMode::ReadText) return errorOf(Op::Open, path, EINVAL);
+    const int fd = ::openat(descriptorOf(&folder), std::string(name).c_str(),
+                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0) return errorOf(Op::Open, path, errno);
+    struct stat st {};
+    const int err = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : kNotAFile;
+    if (err != 0) {
+        ::close(fd);
+        return errorOf(Op::Open, path, err);
+    }
+    return File(fd, mode, path);
+}
+
 Status deleteInFolder(const Folder& folder, std::string_view name) {
     const std::string path = pathIn(&folder, name);
     if (const Injected fault = faults().enter(Kind::Delete)) return errorOf(Op::Delete, path, fault.err);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <string_view>
 
+#include "platform/dos/file.h"
 #include "platform/dos/result.h"
 
 namespace dos {
@@ -63,6 +64,13 @@ Status moveIntoFolder(std::string_view from, const Folder& folder, std::string_v
 // Moves name in folder back out to the DOS path to, as spelt, never replacing
 // a file that has that name in any case.
 Status moveOutOfFolder(const Folder& folder, std::string_view name, std::string_view to);
+
+// Moves name in folder into another folder as to, never replacing.
+Status moveBetweenFolders(const Folder& from, std::string_view name, const Folder& folder, std::string_view to);
+
+// Opens the regular file name in folder for reading (ReadBinary or ReadText),
+// never through a link; fails as openFile does.
+Result<File> openInFolder(const Folder& folder, std::string_view name, OpenMode mode);
 
 // Deletes the file, link or other non-directory name in folder.
 Status deleteInFolder(const Folder& folder, std::string_view name);

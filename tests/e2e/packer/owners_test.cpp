@@ -102,8 +102,9 @@ TEST_F(DvpackOwners, AnOrdinaryUserKeepsTheModesAndIsToldWhoseTheFilesAre) {
     EXPECT_EQ(outcome.err, warning + kPacked) << "once, before the summary";
     const auto nobodys = [](const Owned& old) { return Owned{kNobody, kNobody, old.mode}; };
     EXPECT_EQ(ownedOf("PLAYER.DAT"), nobodys(game.player));
-    EXPECT_EQ(ownedOf("MAIL1.DAT"), nobodys(game.mail2));
-    EXPECT_EQ(ownedOf("MAIL2.DAT"), nobodys(game.mail4));
+    // Mail already in the text copy's form is renamed: it stays the game's own.
+    EXPECT_EQ(ownedOf("MAIL1.DAT"), game.mail2);
+    EXPECT_EQ(ownedOf("MAIL2.DAT"), game.mail4);
     EXPECT_EQ(ownedOf("MARRAGE.DAT"), nobodys(game.marriage));
     EXPECT_EQ(snapshot().size(), 4u) << "nothing else left";
 }

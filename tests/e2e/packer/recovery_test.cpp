@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "packer/game_dir.h"
+#include "platform/dos/durability.h"
 #include "run_dvpack.h"
 
 namespace {
@@ -38,20 +39,23 @@ std::vector<std::string> failing(const std::string& call, const std::string& whe
     return traced(call, call + ":error=EIO:when=" + when);
 }
 
-// The renames: the player file aside, the old MAIL2.DAT held, the old
-// MAIL4.DAT held. Cut off at the third, the first move is done and the
-// second copied, with no commit yet.
-const std::vector<std::string> kBetweenTheMoves = killedAt("renameat2", 3);
+// The renames: the player file aside, the old MAIL2.DAT and MAIL4.DAT held,
+// then each put under its new number (both are in the text copy's form).
+// Cut off at the fifth, the first is placed and the second not, with no
+// commit yet.
+const std::vector<std::string> kBetweenTheMoves = killedAt("renameat2", 5);
 // The unlink calls: the temporary file, the journal. Cut off at the first,
 // the run is committed, its marriage saved and its held files gone.
 const std::vector<std::string> kAfterTheCommit = killedAt("unlink", 1);
 
 // The fsync calls of a run up to its commit line's: the journal's first
-// line and directory, three for each folder made and file held, four for
-// each mail move, the new player file and its directory.
-const std::string kCommitSync = "25";
+// line and directory, two for each folder made, the lines of the holds and
+// of the placements; the files themselves go to disk by syncfs, or by an
+// fsync each where the file system has no syncfs to trust.
+const bool kOneSync = dos::syncMethodFor(".") == dos::SyncMethod::FileSystem;
+const std::string kCommitSync = kOneSync ? "11" : "16";
 // Then the commit line's, the new marriage file's, and its directory's.
-const std::string kMarriageDirectorySync = "27";
+const std::string kMarriageDirectorySync = kOneSync ? "13" : "18";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -238,20 +242,20 @@ TEST(DvpackRecovery, AMissingMailFileDoesNotBlockTheRecovery) {
     };
     Snapshot withoutTwo = kAfter;
     withoutTwo.erase("MAIL1.DAT");
+    Snapshot withoutFour = kAfter;
+    withoutFour.erase("MAIL2.DAT");
     const Case cases[] = {
-        {"the moved letter", false, kAfter, ""},
-        {"the moved letter and the one held", true, withoutTwo,
-         "dvpack: the mail of old slot 2 is gone: neither MAIL2.DAT nor MAIL1.DAT exists\n"},
+        {"the placed letter", false, withoutTwo, "/HELD/MAIL2.DAT is gone: neither it nor MAIL1.DAT exists\n"},
+        {"the letter held, not placed yet", true, withoutFour,
+         "/HELD/MAIL4.DAT is gone: neither it nor MAIL2.DAT exists\n"},
     };
     for (const Case& c : cases) {
         const GameDir game;
         EXPECT_EQ(game.run(kBetweenTheMoves).exitCode, 128 + SIGKILL) << c.what;
-        ASSERT_EQ(::unlink(game.path("MAIL1.DAT").c_str()), 0) << c.what;
-        if (c.heldCopyToo) {
-            for (const auto& [path, content] : game.files()) {
-                if (path.find("/HELD/MAIL2.DAT") != std::string::npos) {
-                    ASSERT_EQ(::unlink(game.path(path).c_str()), 0);
-                }
+        const std::string gone = c.heldCopyToo ? "/HELD/MAIL4.DAT" : "MAIL1.DAT";
+        for (const auto& [path, content] : game.files()) {
+            if (path.size() >= gone.size() && path.compare(path.size() - gone.size(), gone.size(), gone) == 0) {
+                ASSERT_EQ(::unlink(game.path(path).c_str()), 0) << c.what;
             }
         }
         const Outcome next = game.run();
