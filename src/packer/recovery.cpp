@@ -10,6 +10,7 @@
 #include "packer/interruption.h"
 #include "packer/journal.h"
 #include "packer/marriage_update.h"
+#include "packer/recovery_decision.h"
 #include "packer/report.h"
 #include "packer/undo.h"
 #include "packer/whereabouts.h"
@@ -19,21 +20,6 @@ namespace {
 
 constexpr const char* kPlayerFile = "PLAYER.DAT";
 constexpr const char* kDataDirectory = "";
-
-// What the disk says is to be done with the interrupted run.
-enum class Decision {
-    RollForward,  // committed, and the packed file is in place
-    Undo,         // not committed, or a roll-back had put the original back
-    Forget,       // committed, but the game has written the player file since
-    Stop,         // the original player data is nowhere
-};
-
-Decision decide(const JournalContents& contents, const DiskState& disk) {
-    if (contents.committed && disk.playerIsPacked) return Decision::RollForward;
-    if (disk.playerIsOriginal) return Decision::Undo;
-    if (contents.committed) return Decision::Forget;
-    return disk.original ? Decision::Undo : Decision::Stop;
-}
 
 void showFailure(Failure failure) {
     const FailureRow& row = failureRow(failure);
@@ -83,10 +69,10 @@ dos::Status dropEmptyJournal(const FoundJournal& found) {
     return dos::syncDirectory(kDataDirectory);
 }
 
-const char* doneText(Decision decision) {
+const char* doneText(RecoveryDecision decision) {
     switch (decision) {
-    case Decision::RollForward: return ": an interrupted run was finished";
-    case Decision::Undo: return ": an interrupted run was undone";
+    case RecoveryDecision::RollForward: return ": an interrupted run was finished";
+    case RecoveryDecision::Undo: return ": an interrupted run was undone";
     default: return ": an interrupted run had finished, and the player file has changed since; its journal was removed";
     }
 }
@@ -115,8 +101,8 @@ std::optional<int> recoverInterruptedRun() {
     const JournalContents& contents = *found.contents;
     const std::string playerName = playerNameFor(found);
     const DiskState disk = lookAtDisk(contents, playerName);
-    const Decision decision = decide(contents, disk);
-    if (decision == Decision::Stop) {
+    const RecoveryDecision decision = decideRecovery(contents, disk);
+    if (decision == RecoveryDecision::Stop) {
         return unrecoverable(found.name + ": the original player data is neither " + playerName + " nor " +
                              contents.tempName + " (" + whatTheFilesHold(contents, playerName) + ")");
     }
@@ -128,14 +114,14 @@ std::optional<int> recoverInterruptedRun() {
         return unrecoverable(found.name + ": left as it is");
     }
     // A committed run's marriage is saved before anything else.
-    const bool unfinished = decision == Decision::RollForward && tempFileThere(contents, disk);
-    if (decision != Decision::Undo && saveJournaledMarriage(contents, unfinished) == MarriageUpdate::Failed) {
+    const bool unfinished = decision == RecoveryDecision::RollForward && tempFileThere(contents, disk);
+    if (decision != RecoveryDecision::Undo && saveJournaledMarriage(contents, unfinished) == MarriageUpdate::Failed) {
         return marriageNotSaved(found.name);
     }
     dos::Status recovered;
-    if (decision == Decision::RollForward) recovered = rollForward(contents, disk);
-    if (decision == Decision::Undo) recovered = undoRun(*journal, playerName).status;
-    if (decision == Decision::Forget) dropHeld(contents);
+    if (decision == RecoveryDecision::RollForward) recovered = rollForward(contents, disk);
+    if (decision == RecoveryDecision::Undo) recovered = undoRun(*journal, playerName).status;
+    if (decision == RecoveryDecision::Forget) dropHeld(contents);
     if (!recovered) {
         diagnose(recovered.error());
         tellUnfinished("the interrupted run could not be finished or undone", journal->contents(), playerName,
