@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <functional>
 #include <utility>
 
 #include "packer/journal_line.h"
@@ -315,14 +316,14 @@ dos::Status Journal::rewriteAs(JournalContents contents) {
     return rewrite();
 }
 
-dos::Status Journal::append(const std::vector<std::string>& words) { return appendAll({words}); }
+dos::Status Journal::append(const std::vector<std::string>& words) {
+    return appendAll(1, [&words](std::size_t) { return words; });
+}
 
-dos::Status Journal::appendAll(const std::vector<std::vector<std::string>>& lines) {
+dos::Status Journal::appendAll(std::size_t count, const std::function<std::vector<std::string>(std::size_t)>& line) {
     if (broken_) return *broken_;
     dos::Status written;
-    for (const std::vector<std::string>& words : lines) {
-        if (written) written = file_.write(journalLine(words));
-    }
+    for (std::size_t i = 0; i < count && written; ++i) written = file_.write(journalLine(line(i)));
     if (written) written = file_.sync();
     if (!written) broken_ = written.error();
     return written;
@@ -373,14 +374,12 @@ dos::Status Journal::fileStep(StepKind kind, const std::string& name, const std:
     return written;
 }
 
+// Each line is made as it is written: a wave's lines are never all held at once.
 dos::Status Journal::fileSteps(std::vector<FileStep> steps) {
-    std::vector<std::vector<std::string>> lines;
-    for (FileStep& step : steps) {
-        step.movesBefore = contents_.moves.size();
-        lines.push_back(stepWords(step));
-    }
-    const dos::Status written = appendAll(lines);
+    for (FileStep& step : steps) step.movesBefore = contents_.moves.size();
+    const dos::Status written = appendAll(steps.size(), [&steps](std::size_t i) { return stepWords(steps[i]); });
     if (!written) return written;
+    contents_.fileSteps.reserve(contents_.fileSteps.size() + steps.size());
     for (FileStep& step : steps) contents_.fileSteps.push_back(std::move(step));
     return written;
 }

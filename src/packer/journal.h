@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -145,7 +146,8 @@ public:
 private:
     Journal(dos::File file, std::string name, JournalContents contents);
     dos::Status append(const std::vector<std::string>& words);
-    dos::Status appendAll(const std::vector<std::vector<std::string>>& lines);
+    // count lines, each made by line(i) as it is written, then one sync.
+    dos::Status appendAll(std::size_t count, const std::function<std::vector<std::string>(std::size_t)>& line);
     dos::Status mark(std::int16_t oldSlot, std::int16_t newSlot, MoveState to, const char* word);
 
     dos::File file_;
