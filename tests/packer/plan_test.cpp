@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "game_dir.h"
-#include "packer/mail_check.h"
 #include "packer/mail_form.h"
 #include "packer/plan.h"
 #include "packer_test.h"
@@ -183,9 +182,10 @@ TEST_F(Plan, AReadOnlyFileThatMustLeaveItsNameRefusesTheRun) {
         const dos::Result<WorkPlan> planned = planWork("PLAYER.DAT", count, std::nullopt, "PLAYER.DAT");
         ASSERT_TRUE(planned) << c.what;
         EXPECT_EQ(planned->refusal, c.refusal) << c.what;
-        const dos::Result<std::optional<std::string>> unmovable = unmovableMail("PLAYER.DAT", count);
-        ASSERT_TRUE(unmovable) << c.what;
-        EXPECT_EQ(*unmovable, c.refusal) << c.what;
+        // The run's own plan, made without reading the mail, refuses alike.
+        const dos::Result<WorkPlan> slots = planSlots("PLAYER.DAT", count, std::nullopt, "PLAYER.DAT");
+        ASSERT_TRUE(slots) << c.what;
+        EXPECT_EQ(slots->refusal, c.refusal) << c.what;
     }
 }
 
