@@ -329,27 +329,6 @@ dos::Status Journal::appendAll(std::size_t count, const std::function<std::vecto
     return written;
 }
 
-dos::Status Journal::moving(std::int16_t oldSlot, std::int16_t newSlot) {
-    const dos::Status written = append(moveWords("move", oldSlot, newSlot));
-    if (written) contents_.moves.push_back({oldSlot, newSlot, MoveState::Started});
-    return written;
-}
-
-dos::Status Journal::mark(std::int16_t oldSlot, std::int16_t newSlot, MoveState to, const char* word) {
-    const dos::Status written = append(moveWords(word, oldSlot, newSlot));
-    if (!written) return written;
-    if (JournaledMove* move = findMove(contents_, oldSlot, newSlot, false)) move->state = to;
-    return written;
-}
-
-dos::Status Journal::moved(std::int16_t oldSlot, std::int16_t newSlot) {
-    return mark(oldSlot, newSlot, MoveState::Done, "done");
-}
-
-dos::Status Journal::moveFailed(std::int16_t oldSlot, std::int16_t newSlot) {
-    return mark(oldSlot, newSlot, MoveState::Failed, "failed");
-}
-
 dos::Status Journal::commit(const FileCheck& packed, const std::optional<JournaledMarriage>& marriage) {
     JournalContents committed = contents_;
     committed.committed = true;

@@ -39,9 +39,10 @@ struct OriginalPlayers {
     dos::DirectoryId directory;
 };
 
-// A mail move is journaled once it is started: Started before the copy
-// begins, Done once the old file is deleted, Failed once a failed move was
-// cleaned up; Undone once an undo put it back.
+// A mail move as earlier versions journaled it, one file at a time: Started
+// before the copy began, Done once the old file was deleted, Failed once a
+// failed move was cleaned up; Undone once an undo put it back. Still read,
+// for the interrupted run such a version left.
 enum class MoveState { Started, Done, Failed, Undone };
 
 struct JournaledMove {
@@ -116,9 +117,6 @@ public:
     // Each line is on disk when these return. Once one fails every later one
     // fails alike: the journal no longer tells what happened, so nothing may
     // go on that a recovery would have to read from it.
-    dos::Status moving(std::int16_t oldSlot, std::int16_t newSlot);
-    dos::Status moved(std::int16_t oldSlot, std::int16_t newSlot);
-    dos::Status moveFailed(std::int16_t oldSlot, std::int16_t newSlot);
     dos::Status commit(const FileCheck& packed, const std::optional<JournaledMarriage>& marriage);
     // After the move with this index in contents().moves was put back.
     dos::Status undone(std::size_t move);
@@ -148,7 +146,6 @@ private:
     dos::Status append(const std::vector<std::string>& words);
     // count lines, each made by line(i) as it is written, then one sync.
     dos::Status appendAll(std::size_t count, const std::function<std::vector<std::string>(std::size_t)>& line);
-    dos::Status mark(std::int16_t oldSlot, std::int16_t newSlot, MoveState to, const char* word);
 
     dos::File file_;
     std::string name_;

@@ -1,20 +1,12 @@
 #pragma once
 // The players' mail files, "MAIL%d.DAT" by slot: text that follows its
 // player to a new slot number, and goes with a dropped slot.
-//
-// No player ever reads another's mail: a file that must leave its number
-// and can't go where it belongs is set aside in the run's folder, and one
-// to be deleted is held there until the run is committed, so an undo can put
-// everything back as it was.
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "packer/journal.h"
-#include "packer/run_folders.h"
 #include "platform/dos/dos.h"
 
 std::string mailName(std::int16_t slot);
@@ -43,17 +35,3 @@ struct MailOutcome {
     // the run can't go on.
     std::optional<dos::Error> fatal;
 };
-
-// Holds the mail of a dropped slot, where there is one, until the commit.
-// What is no plain file (a directory, a link, a FIFO, case twins) is set
-// aside instead.
-MailOutcome dropMail(std::int16_t slot, RunFolders& folders, Journal& journal);
-
-// Copies the mail of oldSlot, where there is one, to newSlot, the new file
-// named in the case style of caseReference, then holds the old file until
-// the commit. Never writes over a file that is already there. The copy is on
-// disk before the old file leaves its name; the move is journaled once it
-// starts and once it is done or cleaned up. Mail that can't be read or
-// copied, or whose new number is taken, is set aside.
-MailOutcome moveMail(std::int16_t oldSlot, std::int16_t newSlot, std::string_view caseReference,
-                     RunFolders& folders, Journal& journal);

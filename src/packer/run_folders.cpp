@@ -66,29 +66,6 @@ dos::Status RunFolders::openHeldFolder(Journal& journal) {
     return {};
 }
 
-dos::Result<std::string> RunFolders::moveInto(dos::Folder& folder, StepKind kind, const std::string& name,
-                                              Journal& journal) {
-    const std::string path = folder.path() + "/" + name;
-    if (const dos::Status announced = journal.fileStep(kind, name, path); !announced) return announced.error();
-    if (const dos::Status moved = dos::moveIntoFolder(name, folder, name); !moved) return moved.error();
-    // Both directories hold the move: a crash must find the file in one place.
-    if (const dos::Status entered = dos::syncFolder(folder); !entered) return entered.error();
-    if (const dos::Status left = dos::syncDirectory(kDataDirectory); !left) return left.error();
-    return path;
-}
-
-dos::Status RunFolders::hold(const std::string& name, Journal& journal) {
-    if (const dos::Status opened = openHeldFolder(journal); !opened) return opened;
-    const dos::Result<std::string> held = moveInto(held_, StepKind::Held, name, journal);
-    if (!held) return held.error();
-    return {};
-}
-
-dos::Result<std::string> RunFolders::setAside(const std::string& name, Journal& journal) {
-    if (const dos::Status opened = openRunFolder(journal); !opened) return opened.error();
-    return moveInto(run_, StepKind::SetAside, name, journal);
-}
-
 dos::Status RunFolders::moveAllIn(std::vector<FileStep> steps, Journal& journal, dos::GroupSync& group) {
     bool holding = false;
     bool settingAside = false;

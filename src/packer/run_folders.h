@@ -26,12 +26,6 @@ public:
     // The folder name in the case style of caseReference.
     RunFolders(std::time_t started, std::string_view caseReference);
 
-    // Moves name, as spelt in the data directory, into HELD under its own
-    // spelling; the move is on disk when it returns.
-    dos::Status hold(const std::string& name, Journal& journal);
-    // The same into the run's folder itself, for good; the path it went to.
-    dos::Result<std::string> setAside(const std::string& name, Journal& journal);
-
     // Many at once: the folders the steps need, made first; the steps (Held
     // and SetAside) journaled before any is taken, then taken, and on disk
     // together. A file gone from its name since it was planned is passed by.
@@ -47,7 +41,6 @@ public:
     dos::Status commitPlacements(dos::GroupSync& group);
 
 private:
-    dos::Result<std::string> moveInto(dos::Folder& folder, StepKind kind, const std::string& name, Journal& journal);
     dos::Status openRunFolder(Journal& journal);
     dos::Status openHeldFolder(Journal& journal);
 

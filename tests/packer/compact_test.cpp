@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_stderr.h"
 #include "game_dir.h"
 #include "packer/compact.h"
 #include "packer/held_files.h"
@@ -29,6 +30,7 @@ using packertest::held;
 using packertest::kStarted;
 using packertest::PackerTest;
 using packertest::setAside;
+using packertest::takenDiagnostics;
 
 constexpr const char* kTemp = "RCTP0.$$$";
 
@@ -37,7 +39,7 @@ protected:
     // Runs the loop from RCTP0.$$$ (holding recordBytes, as many records as
     // counted says, else all) into a new PLAYER.DAT, with a journal; faults
     // are armed by arm once the streams and the journal are open. A loop that
-    // ends well is committed: its held files go.
+    // ends well is committed, its held files gone, unless commitAfter is off.
     CompactResult compact(const std::string& recordBytes, std::optional<std::int32_t> marriedSlot = std::nullopt,
                           const std::string& caseReference = "PLAYER.DAT", const std::function<void()>& arm = {}) {
         putFile(kTemp, recordBytes);
@@ -57,7 +59,7 @@ protected:
         RunFolders folders(kStarted, caseReference);
         CompactResult result = compactRecords(*source, *destination, *plan, folders, journal);
         statusTicks = pc::machine().timing().elapsedTicks() - ticksBefore;
-        if (!result.recordError) {
+        if (!result.recordError && commitAfter) {
             EXPECT_TRUE(dropHeldFiles(journal.contents()).empty());
         }
         (void)source->close();
@@ -72,6 +74,7 @@ protected:
 
     std::uint32_t statusTicks = 0;
     std::optional<std::int64_t> counted;
+    bool commitAfter = true;
     Journal journal;
 };
 
@@ -173,10 +176,29 @@ TEST_F(Compact, TheMarriedPlayersSlotFollowsItsRecordOrNamesNobody) {
     }
 }
 
+// By a rename or by the text copy, whatever the case the old file was found in.
 TEST_F(Compact, NewMailTakesTheCaseOfTheDirectory) {
-    putFile("mail1.dat", "x");
-    compact(records("DL"), std::nullopt, "player.dat");
-    EXPECT_EQ(snapshot(), (Snapshot{{"mail0.dat", "x"}, {"player.dat", liveRecord(1)}}));
+    struct Case {
+        const char* playerName;
+        const char* found;
+        std::string bytes;
+        Snapshot mailAfter;
+    };
+    const Case cases[] = {
+        {"player.dat", "mail1.dat", "x", {{"mail0.dat", "x"}}},
+        {"player.dat", "MAIL1.DAT", "x\n", {{"mail0.dat", "x\r\n"}}},
+        {"Player.Dat", "MAIL1.DAT", "y", {{"MAIL0.DAT", "y"}}},
+        {"PLAYER.DAT", "mail1.dat", "y\n", {{"MAIL0.DAT", "y\r\n"}}},
+    };
+    for (const Case& c : cases) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        putFile(c.found, c.bytes);
+        compact(records("DL"), std::nullopt, c.playerName);
+        Snapshot expected = c.mailAfter;
+        expected[c.playerName] = liveRecord(1);
+        EXPECT_EQ(snapshot(), expected) << c.playerName << " " << c.found;
+    }
 }
 
 TEST_F(Compact, AWriteThatFallsShortStopsTheLoopAtThatRecord) {
@@ -301,6 +323,20 @@ TEST_F(Compact, MailThatCantGoWhereItBelongsIsSetAsideAndCounted) {
          },
          none, with({{setAside("MAIL2.DAT"), "two"}, {setAside("mail2.dat"), "twin"}})},
         {"a FIFO", [] { ASSERT_EQ(::mkfifo("MAIL2.DAT", 0644), 0); }, none, with({{setAside("MAIL2.DAT"), "<fifo>"}})},
+        {"a symbolic link",
+         [] {
+             putFile("ELSEWHERE", "kept");
+             makeSymlink("ELSEWHERE", "MAIL2.DAT");
+         },
+         none, with({{"ELSEWHERE", "kept"}, {setAside("MAIL2.DAT"), "-> ELSEWHERE"}})},
+        {"a directory",
+         [] {
+             makeDir("MAIL2.DAT");
+             putFile("MAIL2.DAT/LETTER", "kept");
+         },
+         none, with({{setAside("MAIL2.DAT"), "<dir>"}, {setAside("MAIL2.DAT/LETTER"), "kept"}})},
+        {"a dropped slot's mail is a FIFO", [] { ASSERT_EQ(::mkfifo("MAIL1.DAT", 0644), 0); }, none,
+         with({{setAside("MAIL1.DAT"), "<fifo>"}})},
         {"a dropped slot's mail in two spellings",
          [] {
              putFile("MAIL1.DAT", "one");
@@ -348,6 +384,204 @@ TEST_F(Compact, MailThatCanGoNeitherHomeNorAsideStopsTheLoop) {
     Snapshot after = snapshot();
     after.erase("PLAYER.DAT");
     EXPECT_EQ(after, (Snapshot{{"MAIL1.DAT", "first player's"}, {"MAIL2.DAT", "second player's"}}));
+}
+
+// Until the run is committed a dropped slot's mail is held in the run's
+// folder under its own spelling, so an undo can put it back; a hold that
+// fails leaves it where it was and stops the loop.
+TEST_F(Compact, ADroppedSlotsMailIsHeldUntilTheCommit) {
+    struct Case {
+        const char* what;
+        const char* name;
+        std::function<void()> arm;
+        std::optional<dos::Op> stop;
+        Snapshot mailAfter;
+    };
+    const Snapshot folders = {{"DVPACK.OLD", "<dir>"}, {setAside(), "<dir>"}, {held(), "<dir>"}};
+    const auto with = [&](Snapshot files) {
+        files.insert(folders.begin(), folders.end());
+        return files;
+    };
+    const auto none = [] {};
+    const Case cases[] = {
+        {"held", "MAIL2.DAT", none, std::nullopt, with({{held("MAIL2.DAT"), "mail"}})},
+        {"held in its own spelling", "mail2.dat", none, std::nullopt, with({{held("mail2.dat"), "mail"}})},
+        {"another slot's stays", "MAIL20.DAT", none, std::nullopt, {{"MAIL20.DAT", "mail"}}},
+        {"the hold fails", "MAIL2.DAT", [] { faults().failNth(Kind::Rename, 1); }, dos::Op::Rename,
+         with({{"MAIL2.DAT", "mail"}})},
+        {"every rename fails from the hold on", "MAIL2.DAT",
+         [] { faults().failNth(Kind::Rename, 1, dos::Repeat::FromThen); }, dos::Op::Rename,
+         with({{"MAIL2.DAT", "mail"}})},
+    };
+    commitAfter = false;
+    for (const Case& c : cases) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        putFile(c.name, "mail");
+        const CompactResult result = compact(records("LLD"), std::nullopt, "PLAYER.DAT", c.arm);
+        ASSERT_EQ(result.recordError ? std::optional<dos::Op>(result.recordError->op) : std::nullopt, c.stop) << c.what;
+        EXPECT_EQ(result.mailErrorCount, 0) << c.what;
+        Snapshot expected = c.mailAfter;
+        expected["PLAYER.DAT"] = c.stop ? "" : liveRecordsOf("LLD");
+        EXPECT_EQ(snapshot(), expected) << c.what;
+    }
+}
+
+// A letter copied (2 to 1), one renamed (3 to 2) and a dropped slot's held,
+// with any one call failing, or every call from one on as on a dying disk.
+// Each letter is then whole under its old number, in the run's folders or
+// under its new number; no number holds a letter that isn't its player's;
+// whatever the loop moved or made was in a journal line on disk first. Only
+// a loop that stopped may leave a copy cut short, for the undo to take away.
+TEST_F(Compact, WhateverCallFailsEachLetterIsUnderOneNumberAndJournaled) {
+    struct Letter {
+        std::string oldName;
+        std::string newName;  // empty for the dropped slot's
+        std::string bytes;
+    };
+    const Letter letters[] = {
+        {"MAIL1.DAT", "", "dropped\n"}, {"MAIL2.DAT", "MAIL1.DAT", "two\n"}, {"MAIL3.DAT", "MAIL2.DAT", "three\r\n"}};
+    commitAfter = false;
+    for (const dos::Repeat repeat : {dos::Repeat::Once, dos::Repeat::FromThen}) {
+        bool reached = true;
+        for (std::uint64_t n = 1; reached; ++n) {
+            const std::string what = (repeat == dos::Repeat::Once ? "call " : "from call ") + std::to_string(n);
+            const TempDir game;
+            ASSERT_EQ(::chdir(game.path().c_str()), 0);
+            for (const Letter& letter : letters) putFile(letter.oldName, letter.bytes);
+            reached = false;
+            const CompactResult result = compact(records("LDLL"), std::nullopt, "PLAYER.DAT", [&] {
+                faults().failNth(Kind::Any, n, repeat);
+                faults().onNth(Kind::Any, n, [&] { reached = true; });
+            });
+            const bool stopped = result.recordError.has_value();
+            const Snapshot after = snapshot();
+            const std::vector<FileStep>& steps = journal.contents().fileSteps;
+            const auto journaled = [&](const std::string& path, bool folder) {
+                return std::any_of(steps.begin(), steps.end(), [&](const FileStep& step) {
+                    const bool named = step.kind == StepKind::Placed ? step.name == path : step.path == path;
+                    return named && (step.kind == StepKind::Folder) == folder;
+                });
+            };
+            for (const auto& [name, bytes] : after) {
+                if (name == "PLAYER.DAT") continue;
+                if (name.rfind("DVPACK.OLD", 0) == 0) {
+                    EXPECT_TRUE(journaled(name, bytes == "<dir>")) << what << ": " << name << " never journaled";
+                    continue;
+                }
+                bool untouched = false;
+                bool placed = false;
+                for (const Letter& letter : letters) {
+                    untouched |= name == letter.oldName && bytes == letter.bytes;
+                    const std::string copy = asTextCopy(letter.bytes);
+                    placed |= name == letter.newName && (bytes == copy || (stopped && copy.rfind(bytes, 0) == 0));
+                }
+                EXPECT_TRUE(untouched || placed) << what << ": " << name << " holds " << bytes;
+                if (!untouched) {
+                    EXPECT_TRUE(journaled(name, false)) << what << ": " << name << " placed without a line";
+                }
+            }
+            int setAsideLetters = 0;
+            for (const Letter& letter : letters) {
+                int underNumbers = 0;
+                bool inFolders = false;
+                bool aside = false;
+                for (const auto& [name, bytes] : after) {
+                    underNumbers += (name == letter.oldName && bytes == letter.bytes) ||
+                                    (name == letter.newName && bytes == asTextCopy(letter.bytes));
+                    const bool folders = name.rfind("DVPACK.OLD/", 0) == 0 && bytes == letter.bytes;
+                    inFolders |= folders;
+                    aside |= folders && name.find("/HELD/") == std::string::npos;
+                }
+                EXPECT_LE(underNumbers, 1) << what << ": " << letter.oldName;
+                EXPECT_TRUE(underNumbers == 1 || inFolders) << what << ": " << letter.oldName << " lost";
+                if (!stopped && !letter.newName.empty()) {
+                    EXPECT_TRUE(aside || after.count(letter.newName) != 0) << what << ": " << letter.oldName;
+                }
+                setAsideLetters += aside;
+            }
+            if (!stopped) {
+                EXPECT_EQ(result.mailErrorCount, setAsideLetters) << what;
+            }
+        }
+    }
+}
+
+// The game may make a mail file while the loop runs. One that appears under
+// a new number, in any case, once the old files are out of their names,
+// stays: the letter is set aside, and the note names both.
+TEST_F(Compact, ASetAsideSaysWhereTheMailWentAndWhichFileWasInTheWay) {
+    for (const std::string letter : {"two\r\n", "two\n"}) {
+        for (const std::string appears : {"MAIL1.DAT", "mail1.dat"}) {
+            const std::string what = appears + (letter == "two\n" ? " before a copy" : " before a rename");
+            const TempDir game;
+            ASSERT_EQ(::chdir(game.path().c_str()), 0);
+            putFile("MAIL2.DAT", letter);
+            bool appeared = false;
+            const auto appear = [&] {
+                if (appeared || !present(held("MAIL2.DAT"))) return;
+                putFile(appears, "not mine");
+                appeared = true;
+            };
+            const CompactResult result = compact(records("LDL"), std::nullopt, "PLAYER.DAT", [&] {
+                for (std::uint64_t n = 1; n <= 200; ++n) faults().onNth(Kind::Any, n, appear);
+            });
+            ASSERT_TRUE(appeared) << what;
+            EXPECT_FALSE(result.recordError) << what;
+            EXPECT_EQ(result.mailErrorCount, 1) << what;
+            EXPECT_EQ(takenDiagnostics(),
+                      "dvpack: MAIL2.DAT was set aside as " + setAside("MAIL2.DAT") + ": open MAIL1.DAT: File exists\n")
+                << what;
+            EXPECT_EQ(snapshot(), (Snapshot{{"PLAYER.DAT", liveRecordsOf("LDL")},
+                                            {appears, "not mine"},
+                                            {"DVPACK.OLD", "<dir>"},
+                                            {setAside(), "<dir>"},
+                                            {setAside("MAIL2.DAT"), letter}}))
+                << what;
+        }
+    }
+}
+
+// A folder of the run's name, or of its next, is an earlier run's: it keeps
+// what is in it, also once this run is committed.
+TEST_F(Compact, AnotherRunsFolderOfTheSameSecondIsNeverUsed) {
+    for (const bool committed : {false, true}) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        makeDir("DVPACK.OLD");
+        makeDir(setAside());
+        putFile(setAside("MAIL1.DAT"), "last night's");
+        makeDir(setAside() + "-2");
+        putFile("MAIL1.DAT", "tonight's");
+        commitAfter = committed;
+        const CompactResult result = compact(records("LD"));
+        EXPECT_FALSE(result.recordError) << committed;
+        Snapshot expected = {{"PLAYER.DAT", liveRecord(0)},
+                             {"DVPACK.OLD", "<dir>"},
+                             {setAside(), "<dir>"},
+                             {setAside("MAIL1.DAT"), "last night's"},
+                             {setAside() + "-2", "<dir>"}};
+        if (!committed) {
+            expected.insert({{setAside() + "-3", "<dir>"},
+                             {setAside() + "-3/HELD", "<dir>"},
+                             {setAside() + "-3/HELD/MAIL1.DAT", "tonight's"}});
+        }
+        EXPECT_EQ(snapshot(), expected) << committed;
+    }
+}
+
+// A link where the run's folders belong, made after the plan, leads
+// nowhere: the loop stops, and nothing moves through it.
+TEST_F(Compact, AFolderThatIsALinkIsNeverFollowed) {
+    const TempDir elsewhere;
+    putFile("MAIL1.DAT", "mail");
+    const CompactResult result = compact(records("LD"), std::nullopt, "PLAYER.DAT",
+                                         [&] { makeSymlink(elsewhere.path(), "DVPACK.OLD"); });
+    ASSERT_TRUE(result.recordError);
+    EXPECT_EQ(result.recordError->err, ENOTDIR);
+    EXPECT_EQ(snapshot(),
+              (Snapshot{{"PLAYER.DAT", ""}, {"MAIL1.DAT", "mail"}, {"DVPACK.OLD", "-> " + elsewhere.path()}}));
+    EXPECT_EQ(snapshot(elsewhere.path()), Snapshot{});
 }
 
 }  // namespace

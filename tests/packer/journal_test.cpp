@@ -53,15 +53,24 @@ TEST(JournalLine, ALineCutShortOrChangedIsNoLine) {
 
 class JournalFile : public PackerTest {};
 
+// The moves an earlier version journaled one file at a time are still read,
+// kept by the rewrite a resumed journal starts with, and the lines a run goes
+// on with follow them.
 TEST_F(JournalFile, ReadBackItTellsWhatTheRunDid) {
     const OriginalPlayers original{{472, 7, 99}, 0xCAFEF00Du, {7, 12}};
-    dos::Result<Journal> journal = Journal::begin("PLTMP\\RCTP3.$$$", original, "PLAYER.DAT");
+    dos::Result<Journal> begun = Journal::begin("PLTMP\\RCTP3.$$$", original, "PLAYER.DAT");
+    ASSERT_TRUE(begun);
+    std::string bytes = fileBytes("DVPACK.JNL");
+    for (const Words& words : std::vector<Words>{{"move", "2", "1"}, {"done", "2", "1"}, {"move", "4", "2"},
+                                                 {"failed", "4", "2"}, {"move", "5", "3"}}) {
+        bytes += journalLine(words);
+    }
+    putFile("DVPACK.JNL", bytes);
+    const dos::Result<std::optional<FoundJournal>> found = readJournal();
+    ASSERT_TRUE(found && *found && (*found)->contents);
+    dos::Result<Journal> journal = Journal::resume((*found)->name, *(*found)->contents);
     ASSERT_TRUE(journal);
-    ASSERT_TRUE(journal->moving(2, 1).ok());
-    ASSERT_TRUE(journal->moved(2, 1).ok());
-    ASSERT_TRUE(journal->moving(4, 2).ok());
-    ASSERT_TRUE(journal->moveFailed(4, 2).ok());
-    ASSERT_TRUE(journal->moving(5, 3).ok());
+    EXPECT_EQ(fileBytes("DVPACK.JNL"), bytes);
     const MarriageStamp stamp{7, 31, 3, 1'700'000'000'123'456'789};
     ASSERT_TRUE(journal->commit({236, 0xFFFFFFFFu}, JournaledMarriage{4, -1, stamp}).ok());
     ASSERT_TRUE(journal->undone(0).ok());
@@ -136,21 +145,26 @@ TEST_F(JournalFile, LinesOfTheSecondFormatThatDontReadAreDamage) {
 }
 
 // The files held and set aside, and the folders made, each where it fell
-// among the moves, also after the journal is written afresh.
+// among the moves of an earlier version's journal, also after the journal is
+// written afresh.
 TEST_F(JournalFile, FileStepsReadBackInTheirPlaceAmongTheMoves) {
-    dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", {{472, 7, 99}, 0, {7, 12}}, "PLAYER.DAT");
-    ASSERT_TRUE(journal);
     const std::string run = "DVPACK.OLD/20261222-190412";
-    ASSERT_TRUE(journal->fileStep(StepKind::Folder, "", "DVPACK.OLD").ok());
-    ASSERT_TRUE(journal->fileStep(StepKind::Folder, "", run).ok());
-    ASSERT_TRUE(journal->fileStep(StepKind::SetAside, "mail1.dat", run + "/mail1.dat").ok());
-    ASSERT_TRUE(journal->moving(2, 1).ok());
-    ASSERT_TRUE(journal->fileStep(StepKind::Folder, "", run + "/HELD").ok());
-    ASSERT_TRUE(journal->fileStep(StepKind::Held, "MAIL2.DAT", run + "/HELD/MAIL2.DAT").ok());
-    ASSERT_TRUE(journal->moved(2, 1).ok());
-    ASSERT_TRUE(journal->moving(4, 2).ok());
-    ASSERT_TRUE(journal->moveFailed(4, 2).ok());
-    ASSERT_TRUE(journal->fileStep(StepKind::SetAside, "MAIL 4.DAT", run + "/MAIL 4.DAT").ok());
+    const std::vector<Words> lines = {
+        {"begin", "v2", "472", "0", "7", "99", "7", "12", "RCTP0.$$$"},
+        {"folder", "DVPACK.OLD"},
+        {"folder", run},
+        {"aside", "mail1.dat", run + "/mail1.dat"},
+        {"move", "2", "1"},
+        {"folder", run + "/HELD"},
+        {"hold", "MAIL2.DAT", run + "/HELD/MAIL2.DAT"},
+        {"done", "2", "1"},
+        {"move", "4", "2"},
+        {"failed", "4", "2"},
+        {"aside", "MAIL 4.DAT", run + "/MAIL 4.DAT"},
+    };
+    std::string bytes;
+    for (const Words& words : lines) bytes += journalLine(words);
+    putFile("DVPACK.JNL", bytes);
     const std::vector<FileStep> written = {
         {StepKind::Folder, "", "DVPACK.OLD", 0},
         {StepKind::Folder, "", run, 0},
@@ -159,10 +173,11 @@ TEST_F(JournalFile, FileStepsReadBackInTheirPlaceAmongTheMoves) {
         {StepKind::Held, "MAIL2.DAT", run + "/HELD/MAIL2.DAT", 1},
         {StepKind::SetAside, "MAIL 4.DAT", run + "/MAIL 4.DAT", 2},
     };
-    EXPECT_EQ(journal->contents().fileSteps, written);
     for (const bool rewritten : {false, true}) {
         if (rewritten) {
-            ASSERT_TRUE(journal->rewrite().ok());
+            const dos::Result<std::optional<FoundJournal>> found = readJournal();
+            ASSERT_TRUE(found && *found && (*found)->contents);
+            ASSERT_TRUE(Journal::resume((*found)->name, *(*found)->contents));
         }
         const dos::Result<std::optional<FoundJournal>> read = readJournal();
         ASSERT_TRUE(read && *read && (*read)->contents) << rewritten;

@@ -51,11 +51,12 @@ protected:
                                const std::string& caseReference = "PLAYER.DAT") {
         Snapshot plainFiles;
         for (const auto& [name, bytes] : files) {
-            if (bytes != "<dir>") plainFiles[name] = bytes;
+            if (bytes != "<dir>" && bytes.rfind("-> ", 0) != 0) plainFiles[name] = bytes;
         }
         freshDirectory(plainFiles);
         for (const auto& [name, bytes] : files) {
             if (bytes == "<dir>") makeDir(name);
+            if (bytes.rfind("-> ", 0) == 0) makeSymlink(bytes.substr(3), name);
         }
         const std::int64_t records = static_cast<std::int64_t>(fileBytes(caseReference).size() / kRecord);
         return planWork(caseReference, records, married, caseReference);
@@ -189,13 +190,20 @@ TEST_F(Plan, AReadOnlyFileThatMustLeaveItsNameRefusesTheRun) {
     }
 }
 
+// A link to a folder is no folder of dvpack's own: mail never goes through it.
 TEST_F(Plan, AFolderInTheWayOfSetAsideMailRefusesTheRunOnlyWhenMailLeaves) {
-    const dos::Result<WorkPlan> leaves = plan({{"PLAYER.DAT", records("D")}, {"MAIL0.DAT", "x"}, {"DVPACK.OLD", "file"}});
-    ASSERT_TRUE(leaves);
-    EXPECT_EQ(leaves->refusal, std::optional<std::string>("DVPACK.OLD is no folder that mail can be set aside in"));
-    const dos::Result<WorkPlan> stays = plan({{"PLAYER.DAT", records("D")}, {"DVPACK.OLD", "file"}});
-    ASSERT_TRUE(stays);
-    EXPECT_FALSE(stays->refusal);
+    const TempDir elsewhere;
+    for (const std::string& inTheWay : {std::string("file"), "-> " + elsewhere.path()}) {
+        const dos::Result<WorkPlan> leaves =
+            plan({{"PLAYER.DAT", records("D")}, {"MAIL0.DAT", "x"}, {"DVPACK.OLD", inTheWay}});
+        ASSERT_TRUE(leaves) << inTheWay;
+        EXPECT_EQ(leaves->refusal, std::optional<std::string>("DVPACK.OLD is no folder that mail can be set aside in"))
+            << inTheWay;
+        const dos::Result<WorkPlan> stays = plan({{"PLAYER.DAT", records("D")}, {"DVPACK.OLD", inTheWay}});
+        ASSERT_TRUE(stays) << inTheWay;
+        EXPECT_FALSE(stays->refusal) << inTheWay;
+    }
+    EXPECT_EQ(snapshot(elsewhere.path()), Snapshot{});
 }
 
 TEST_F(Plan, RecordsThatCantBeReadAreAnError) {
