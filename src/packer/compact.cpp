@@ -94,6 +94,9 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, const Wo
                 result.recordError = written.error();
                 return result;
             }
+            // Summed as written: the new file is read no more.
+            result.packed.size += kRecordBytes;
+            result.packed.checksum = crc32(result.packed.checksum, record.bytes);
             if (oldSlot != newSlot) {
                 showStatus("@17@Handling Mail File");
                 if (!tell(mail.place(oldSlot), result)) return result;

@@ -94,6 +94,7 @@ private:
     dos::File player_;
     OriginalPlayers original_;
     std::int64_t recordCount_ = 0;
+    DeletedSlots deleted_;  // as the one read before anything changed found them
     WorkPlan plan_;
     std::optional<std::string> tempName_;
     dos::File temp_;
@@ -143,21 +144,20 @@ int PackingRun::perform() {
 }
 
 std::optional<Failure> PackingRun::testPlayerFile() {
-    const ExaminedPlayerFile examined = examinePlayerFile();
+    ExaminedPlayerFile examined = examinePlayerFile();
     if (examined.why) diagnose(*examined.why);
     if (examined.failure) return examined.failure;
     playerName_ = examined.spelling;
     original_.identity = examined.identity;
     original_.checksum = examined.checksum;
     recordCount_ = examined.recordCount;
+    deleted_ = std::move(examined.deleted);
     return std::nullopt;
 }
 
 // Nothing has changed yet, and nothing will when a mail file couldn't follow.
 std::optional<Failure> PackingRun::checkMail() {
-    dos::Result<WorkPlan> plan = planSlots(playerName_, recordCount_, std::nullopt, playerName_);
-    if (!plan) return diagnosed(Failure::WriteError, plan.error());
-    plan_ = std::move(*plan);
+    plan_ = planSlots(deleted_, std::nullopt, playerName_);
     if (!plan_.refusal) return std::nullopt;
     diagnose(*plan_.refusal + "; nothing was changed");
     return Failure::UnmovableMail;
@@ -216,12 +216,10 @@ std::optional<Failure> PackingRun::openPlayerStreams() {
 }
 
 // The new player file is on disk: the commit line says so, with its
-// content and what is to become of the marriage, so a recovery can tell
-// whether the packed file is still in place.
+// content (as the loop wrote it) and what is to become of the marriage, so
+// a recovery can tell whether the packed file is still in place.
 std::optional<Failure> PackingRun::commit() {
-    const dos::Result<FileCheck> packed = checkFile(playerName_);
-    if (!packed) return diagnosed(Failure::WriteError, packed.error());
-    if (const dos::Status committed = journal_.commit(*packed, journaledMarriage()); !committed) {
+    if (const dos::Status committed = journal_.commit(compacted_.packed, journaledMarriage()); !committed) {
         return diagnosed(Failure::WriteError, committed.error());
     }
     return std::nullopt;
