@@ -83,9 +83,17 @@ Result<std::string> enter(const std::string& dir, const std::string& part, Op op
     return path;
 }
 
+// A name in the current directory, as most lookups are: nothing to split.
+// A second character ':' may be a drive, which splitPath tells.
+bool isBareName(std::string_view dosPath) {
+    return !dosPath.empty() && dosPath.find_first_of("/\\") == std::string_view::npos &&
+           (dosPath.size() < 2 || dosPath[1] != ':');
+}
+
 }  // namespace
 
 Result<Resolved> resolve(std::string_view dosPath, Op op) {
+    if (isBareName(dosPath)) return lookUp("", std::string(dosPath), op, dosPath);
     const std::optional<SplitPath> split = splitPath(dosPath);
     if (!split) return errorOf(op, dosPath, ENOENT);
     if (split->parts.empty()) {
