@@ -54,18 +54,13 @@ bool Timing::Poll::shouldWait(std::uint32_t v) {
 Timing::Timing(std::unique_ptr<Clock> clock)
     : clock_(std::move(clock)), timeOfDay_(clock_->timeOfDayAtStart()) {}
 
-std::int64_t Timing::totalTicks(Nanos at) {
-    if (at >= known_.begin && at < known_.end) return known_.tick;
-    const std::int64_t tick = ticksAt(timeOfDay_ + at);
-    known_ = {tick, tickStart(tick) - timeOfDay_, tickStart(tick + 1) - timeOfDay_};
-    return tick;
-}
+std::int64_t Timing::totalTicks(Nanos at) const { return ticksAt(timeOfDay_ + at); }
 
-std::uint32_t Timing::tickCount(Nanos at) {
+std::uint32_t Timing::tickCount(Nanos at) const {
     return static_cast<std::uint32_t>(totalTicks(at) % kTicksPerDay);
 }
 
-Nanos Timing::nextTickBoundary(Nanos at) {
+Nanos Timing::nextTickBoundary(Nanos at) const {
     return tickStart(totalTicks(at) + 1) - timeOfDay_;
 }
 
@@ -123,7 +118,6 @@ std::int64_t Timing::latestRetrace() { return lastRetraceStarted(clock_->now());
 
 void Timing::setTimeOfDay(std::uint32_t ticks) {
     timeOfDay_ = tickStart(ticks) - clock_->now();
-    known_ = KnownTick{};
     noteActivity();
 }
 

@@ -42,21 +42,13 @@ private:
         bool shouldWait(std::uint32_t v);
     };
 
-    std::uint32_t tickCount(Nanos at);
-    std::int64_t totalTicks(Nanos at);
-    Nanos nextTickBoundary(Nanos at);
+    std::uint32_t tickCount(Nanos at) const;
+    std::int64_t totalTicks(Nanos at) const;
+    Nanos nextTickBoundary(Nanos at) const;
     bool readRetrace();
 
     std::unique_ptr<Clock> clock_;
     Nanos timeOfDay_;  // time since midnight at elapsed time 0
-    // The tick last worked out and the elapsed times it spans, [begin, end):
-    // the polls of one tick far outnumber the ticks.
-    struct KnownTick {
-        std::int64_t tick = 0;
-        Nanos begin = 0;
-        Nanos end = 0;
-    };
-    KnownTick known_;
     Poll tickPoll_;
     Poll retracePoll_;
     std::int64_t reportedRetrace_ = -1;  // the latest frame whose retrace a read has reported
