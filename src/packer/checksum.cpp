@@ -2,16 +2,20 @@
 
 #include <array>
 
+#include "packer/crc_fold.h"
+
 namespace {
 
 constexpr std::size_t kChunkBytes = 32 * 1024;
 constexpr std::uint32_t kPolynomial = 0xEDB88320u;
+// Shorter runs, as a journal line's, go through the tables.
+constexpr std::size_t kFoldMinimum = 64;
 
 using Table = std::array<std::uint32_t, 256>;
 
-// Eight bytes at a time through eight tables: the player file is read
-// through it whole, so its checksum costs about what reading it costs.
-// Table k gives a byte's effect on the CRC k bytes before the end.
+// Eight bytes at a time through eight tables, where the processor can't
+// fold, and for what is left after folding. Table k gives a byte's effect
+// on the CRC k bytes before the end.
 constexpr std::array<Table, 8> kTables = [] {
     std::array<Table, 8> tables{};
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -47,6 +51,11 @@ std::uint32_t eightBytes(std::uint32_t crc, const std::uint8_t* p) {
 
 std::uint32_t crc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
     crc = ~crc;
+    if (bytes.size() >= kFoldMinimum && canFoldCrc()) {
+        const std::size_t folded = bytes.size() & ~std::size_t{15};
+        crc = foldCrc(crc, bytes.first(folded));
+        bytes = bytes.subspan(folded);
+    }
     const std::uint8_t* p = bytes.data();
     std::size_t left = bytes.size();
     for (; left >= 8; left -= 8, p += 8) crc = eightBytes(crc, p);

@@ -22,6 +22,13 @@ std::string allBytes() {
     return bytes;
 }
 
+// Long enough to be folded many times over, with or without a tail.
+std::string pattern(std::size_t size) {
+    std::string bytes;
+    for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>((i * 31 + 7) % 251);
+    return bytes;
+}
+
 TEST(Crc32, MatchesTheKnownValues) {
     struct Case {
         std::string bytes;
@@ -36,6 +43,8 @@ TEST(Crc32, MatchesTheKnownValues) {
         {std::string(32, '\0'), 0x190A55ADu},
         {std::string(32, '\xFF'), 0xFF6CAB0Bu},
         {allBytes(), 0x29058C73u},
+        {pattern(100000), 0x681736FCu},
+        {pattern(100003), 0xE5EA8637u},
     };
     for (const Case& c : cases) EXPECT_EQ(crc32(c.bytes), c.crc) << c.bytes.size() << " bytes";
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -86,8 +87,8 @@ Result<std::string> enter(const std::string& dir, const std::string& part, Op op
 // A name in the current directory, as most lookups are: nothing to split.
 // A second character ':' may be a drive, which splitPath tells.
 bool isBareName(std::string_view dosPath) {
-    return !dosPath.empty() && dosPath.find_first_of("/\\") == std::string_view::npos &&
-           (dosPath.size() < 2 || dosPath[1] != ':');
+    const bool separated = std::any_of(dosPath.begin(), dosPath.end(), [](char c) { return c == '/' || c == '\\'; });
+    return !dosPath.empty() && !separated && (dosPath.size() < 2 || dosPath[1] != ':');
 }
 
 }  // namespace
