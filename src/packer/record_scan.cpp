@@ -7,8 +7,9 @@
 
 namespace {
 
-// Whole records a read, so none is cut between two.
-constexpr std::size_t kChunkRecords = 128;
+// Whole records a read, so none is cut between two; more than the file
+// layer buffers, so they are read straight into the chunk.
+constexpr std::size_t kChunkRecords = 256;
 
 }  // namespace
 

@@ -41,7 +41,8 @@ TEST_F(RecordScanTest, SumsTheWholeFileAndMarksEachCountedSlot) {
         std::size_t records;
         std::string tail;  // bytes after the last whole record
     };
-    const Case cases[] = {{1, ""}, {127, ""}, {128, ""}, {129, ""}, {300, ""}, {256, "xyz"}, {32768, ""}};
+    const Case cases[] = {{1, ""},   {127, ""}, {128, ""}, {129, ""},      {255, ""},
+                          {256, ""}, {257, ""}, {300, ""}, {512, "xyz"}, {32768, ""}};
     for (const Case& c : cases) {
         const std::string marks = pattern(c.records);
         const std::string bytes = records(marks) + c.tail;
@@ -64,8 +65,8 @@ TEST_F(RecordScanTest, FewerRecordsThanCountedAreAnError) {
     };
     const Case cases[] = {
         {"cut short", 2, 3, false},
-        {"a read falls short in the first of three reads", 300, 300, true},
-        {"a read falls short at the file's end", 100, 100, true},
+        {"a read falls short before the file's end", 700, 700, true},
+        {"a read falls short in the one read the file takes", 200, 200, true},
     };
     for (const Case& c : cases) {
         freshDirectory({{"PLAYER.DAT", records(pattern(c.records))}});

@@ -28,6 +28,12 @@ Result<Resolved> exactly(const std::string& dir, const std::string& name, Op op,
     return entry;
 }
 
+// Whether the path names anything; lstat fills st, so it is left as it comes.
+bool onDisk(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 // Whether every spelling is still on disk.
 bool allPresent(const std::string& dir, const std::vector<std::string>& spellings) {
     for (const std::string& spelling : spellings) {
@@ -50,8 +56,7 @@ Result<Resolved> lookUp(const std::string& dir, const std::string& name, Op op, 
         const std::vector<std::string>& spellings = found->spellings;
         Resolved entry{dir, name, Found::Missing, {}};
         if (spellings.empty()) {
-            struct stat st {};
-            if (found->trusted || rescan || ::lstat(entry.path().c_str(), &st) != 0) return entry;
+            if (found->trusted || rescan || !onDisk(entry.path())) return entry;
             continue;
         }
         if (spellings.size() > 1) {
