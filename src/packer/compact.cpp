@@ -87,6 +87,8 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, const Wo
             result.recordError = notAsCounted(source, ENODATA);
             return result;
         }
+        result.copied.size += kRecordBytes;
+        result.copied.checksum = crc32(result.copied.checksum, record.bytes);
         const bool live = !isDeletedSlot(record);
         if (live) {
             showStatus("@1C@Writing Record");

@@ -65,6 +65,7 @@ private:
     std::optional<Failure> openPlayerStreams();
     std::optional<std::int32_t> marriageToSave() const;
     std::optional<JournaledMarriage> journaledMarriage() const;
+    std::optional<Failure> checkCopied();
     std::optional<Failure> commit();
     void saveMarriage();
     void dropHeldMail();
@@ -131,6 +132,7 @@ int PackingRun::perform() {
         diagnose(*compacted_.recordError);
         return rollBack(Failure::WriteError);
     }
+    if (const std::optional<Failure> failure = checkCopied()) return rollBack(*failure);
     if (const std::optional<Failure> failure = commit()) return rollBack(*failure);
     if (compacted_.mailErrorCount != 0) report(Failure::MailError);
     saveMarriage();
@@ -213,6 +215,14 @@ std::optional<Failure> PackingRun::openPlayerStreams() {
         return diagnosed(Failure::CannotCreatePlayerFile, owned.error());
     }
     return std::nullopt;
+}
+
+// The records copied must be those read before the run: the journal tells
+// the original by that content, and the plan moved the mail by those slots.
+std::optional<Failure> PackingRun::checkCopied() {
+    if (compacted_.copied == FileCheck{original_.identity.size, original_.checksum}) return std::nullopt;
+    diagnose(*tempName_ + " is not the " + playerName_ + " read before the run began: it changed meanwhile");
+    return Failure::WriteError;
 }
 
 // The new player file is on disk: the commit line says so, with its

@@ -182,6 +182,16 @@ TEST_F(Run, FailuresAfterTheWindowOpenedTakeItOffAndStop) {
         // The first write is the journal's first line.
         {"a record write falls short", [] { faults().failNth(Kind::ShortWrite, 3); }, 100,
          errorLine("0100", "File Write Error"), unchanged},
+        // Slot 2 marked by another program once the mail was planned: MAIL4.DAT
+        // would go to a number its player doesn't get.
+        {"the records change after they were read",
+         [] {
+             putFile("MAIL2.DAT", "two\r\n");
+             putFile("MAIL4.DAT", "four\r\n");
+             faults().onNth(Kind::Open, 5, [] { putFile("RCTP0.$$$", records("LDDDL")); });
+         },
+         100, errorLine("0100", "File Write Error"),
+         {{"PLAYER.DAT", records("LDDDL")}, {"MARRAGE.DAT", "4"}, {"MAIL2.DAT", "two\r\n"}, {"MAIL4.DAT", "four\r\n"}}},
         // It could neither move nor be set aside: found before anything changes.
         {"a read-only mail file that would have to move",
          [] {
