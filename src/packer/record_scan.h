@@ -10,8 +10,8 @@
 #include "platform/dos/dos.h"
 
 struct RecordScan {
-    FileCheck check;        // of the whole file, as read
-    DeletedSlots deleted;   // of its first recordCount records
+    FileCheck check;       // of the whole file, as read
+    DeletedSlots deleted;  // of its first recordCount records
 };
 
 // Reads the file untranslated to its end. An error when it can't be read,
