@@ -87,6 +87,8 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, const Wo
             result.recordError = notAsCounted(source, ENODATA);
             return result;
         }
+        result.copied.size += kRecordBytes;
+        result.copied.checksum = crc32(result.copied.checksum, record.bytes);
         const bool live = !isDeletedSlot(record);
         if (live) {
             showStatus("@1C@Writing Record");
@@ -94,6 +96,9 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, const Wo
                 result.recordError = written.error();
                 return result;
             }
+            // Summed as written: the new file is read no more.
+            result.packed.size += kRecordBytes;
+            result.packed.checksum = crc32(result.packed.checksum, record.bytes);
             if (oldSlot != newSlot) {
                 showStatus("@17@Handling Mail File");
                 if (!tell(mail.place(oldSlot), result)) return result;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "packer/checksum.h"
 #include "packer/journal.h"
 #include "packer/mail.h"
 #include "packer/plan.h"
@@ -23,6 +24,8 @@ struct CompactResult {
     // Mail set aside, each file told on standard error.
     std::uint16_t mailErrorCount = 0;
     std::int64_t keptCount = 0;  // the live records written
+    FileCheck packed;            // of the bytes written to the new player file
+    FileCheck copied;            // of the records read from the temporary file
     MailCounts mail;
     // Present when marriedSlot was: the married player's new slot; -1 when
     // that record was dropped or there is no such slot; a negative number as it was.

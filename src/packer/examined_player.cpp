@@ -1,8 +1,11 @@
 #include "packer/examined_player.h"
 
+#include <utility>
+
 #include "packer/plain_file.h"
 #include "packer/player_file.h"
 #include "packer/player_record.h"
+#include "packer/record_scan.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -42,9 +45,11 @@ ExaminedPlayerFile examinePlayerFile() {
         return failed(examined, *problem, why);
     }
     examined.recordCount = size / static_cast<std::int64_t>(kRecordBytes);
-    // Its content tells the original wherever a crash leaves it.
-    const dos::Result<FileCheck> check = checkFile(examined.spelling);
-    if (!check) return failed(examined, Failure::CannotOpenPlayerFile, dos::describe(check.error()));
-    examined.checksum = check->checksum;
+    // Its content tells the original wherever a crash leaves it; the same
+    // read tells the plan which slots go.
+    dos::Result<RecordScan> scan = scanRecords(examined.spelling, examined.recordCount);
+    if (!scan) return failed(examined, Failure::CannotOpenPlayerFile, dos::describe(scan.error()));
+    examined.checksum = scan->check.checksum;
+    examined.deleted = std::move(scan->deleted);
     return examined;
 }

@@ -9,6 +9,7 @@
 #include "packer/checksum.h"
 #include "packer/failures.h"
 #include "packer/journal.h"
+#include "packer/player_record.h"
 
 struct ExaminedPlayerFile {
     // The failure that stops a run before its window opens; why, for the operator.
@@ -18,8 +19,9 @@ struct ExaminedPlayerFile {
     FileIdentity identity;
     std::int64_t recordCount = 0;
     std::uint32_t checksum = kCrcStart;  // of its whole content
+    DeletedSlots deleted;                // read in the same pass as the checksum
     bool readOnly = false;               // DOS would not let a run move it aside
 };
 
-// Reads the file, changing nothing.
+// Reads the file once, changing nothing.
 ExaminedPlayerFile examinePlayerFile();

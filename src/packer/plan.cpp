@@ -7,6 +7,7 @@
 #include "packer/mail_form.h"
 #include "packer/plain_file.h"
 #include "packer/player_record.h"
+#include "packer/record_scan.h"
 #include "packer/run_folders.h"
 
 namespace {
@@ -100,32 +101,33 @@ private:
     bool readMail_;
 };
 
-dos::Result<WorkPlan> plan(const std::string& playerName, std::int64_t recordCount,
-                           std::optional<std::int32_t> marriedSlot, std::string_view caseReference, bool readMail) {
+WorkPlan planFrom(const DeletedSlots& deleted, std::optional<std::int32_t> marriedSlot,
+                  std::string_view caseReference, bool readMail) {
     WorkPlan plan;
+    const auto recordCount = std::ssize(deleted);
     plan.records = recordCount;
     plan.marriedSlot = marriedSlot;
     if (marriedSlot) plan.newMarriedSlot = *marriedSlot < 0 ? *marriedSlot : -1;
-    dos::Result<dos::File> players = dos::openFile(playerName, dos::OpenMode::ReadBinary);
-    if (!players) return players.error();
     Planner planner(plan, caseReference, readMail);
-    PlayerRecord record;
-    plan.newSlots.reserve(static_cast<std::size_t>(recordCount));
+    plan.newSlots.reserve(deleted.size());
     for (std::int64_t slot = 0; slot < recordCount; ++slot) {
         const auto oldSlot = static_cast<std::int16_t>(slot);
-        const dos::Result<std::size_t> got = players->read(record.bytes);
-        if (!got) return got.error();
-        if (*got < kRecordBytes) return dos::Error{dos::Op::Read, ENODATA, playerName, {}};
-        const bool live = !isDeletedSlot(record);
+        const bool live = !deleted[static_cast<std::size_t>(slot)];
         const auto newSlot = static_cast<std::int16_t>(live ? plan.kept++ : -1);
         plan.newSlots.push_back(newSlot);
         if (newSlot != oldSlot) planner.planMail(oldSlot, newSlot);
         // Compared as read: a number beyond the 16-bit slots names no record.
         if (marriedSlot && *marriedSlot == slot) plan.newMarriedSlot = newSlot;
     }
-    (void)players->close();
     if (!plan.refusal && !plan.mail.empty()) plan.refusal = folderProblem();
     return plan;
+}
+
+dos::Result<WorkPlan> plan(const std::string& playerName, std::int64_t recordCount,
+                           std::optional<std::int32_t> marriedSlot, std::string_view caseReference, bool readMail) {
+    const dos::Result<RecordScan> scan = scanRecords(playerName, recordCount);
+    if (!scan) return scan.error();
+    return planFrom(scan->deleted, marriedSlot, caseReference, readMail);
 }
 
 }  // namespace
@@ -138,4 +140,9 @@ dos::Result<WorkPlan> planWork(const std::string& playerName, std::int64_t recor
 dos::Result<WorkPlan> planSlots(const std::string& playerName, std::int64_t recordCount,
                                 std::optional<std::int32_t> marriedSlot, std::string_view caseReference) {
     return plan(playerName, recordCount, marriedSlot, caseReference, false);
+}
+
+WorkPlan planSlots(const DeletedSlots& deleted, std::optional<std::int32_t> marriedSlot,
+                   std::string_view caseReference) {
+    return planFrom(deleted, marriedSlot, caseReference, false);
 }

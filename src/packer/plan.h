@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "packer/player_record.h"
 #include "platform/dos/dos.h"
 
 enum class MailAction {
@@ -47,3 +48,8 @@ dos::Result<WorkPlan> planWork(const std::string& playerName, std::int64_t recor
 // which reads each file once it holds it.
 dos::Result<WorkPlan> planSlots(const std::string& playerName, std::int64_t recordCount,
                                 std::optional<std::int32_t> marriedSlot, std::string_view caseReference);
+
+// The same from the slots one read of the player file found deleted, by
+// slot: for a run, which has read the file for its checksum already.
+WorkPlan planSlots(const DeletedSlots& deleted, std::optional<std::int32_t> marriedSlot,
+                   std::string_view caseReference);

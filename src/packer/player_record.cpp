@@ -11,9 +11,11 @@ constexpr std::array<MarkerByte, 4> kDeletedSlotMarker{{{0, 0x01}, {1, 'X'}, {21
 
 }  // namespace
 
-bool isDeletedSlot(const PlayerRecord& record) {
+bool isDeletedSlot(const PlayerRecord& record) { return isDeletedSlot(std::span(record.bytes)); }
+
+bool isDeletedSlot(std::span<const std::uint8_t, kRecordBytes> record) {
     for (const MarkerByte& marker : kDeletedSlotMarker) {
-        if (record.bytes[marker.offset] != marker.value) return false;
+        if (record[marker.offset] != marker.value) return false;
     }
     return true;
 }

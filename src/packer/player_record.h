@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 inline constexpr std::size_t kRecordBytes = 236;
 
@@ -17,3 +19,8 @@ struct PlayerRecord {
 
 // All four marker bytes must match; a record with only some of them is live.
 bool isDeletedSlot(const PlayerRecord& record);
+bool isDeletedSlot(std::span<const std::uint8_t, kRecordBytes> record);
+
+// Whether each slot's record carries the marker, by slot: a bit a slot, so
+// a whole player file's worth is kept while its records are not.
+using DeletedSlots = std::vector<bool>;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "packer/interruption.h"
@@ -47,8 +48,10 @@ void printStatus(const char* message) {
 // Printed once, then copied: the markup is parsed once per text, not once per record.
 void drawStatus(const char* message) {
     std::vector<RenderedStatus>& rendered = renderedTexts();
+    // Measured once: texts of another length are passed over unread.
+    const std::string_view text(message);
     for (const RenderedStatus& known : rendered) {
-        if (known.message != message) continue;
+        if (known.message != text) continue;
         std::memcpy(g_screen.video + fieldOffset(), known.cells.data(), kFieldBytes);
         g_screen.savedAttr = g_screen.attr;  // as the printer's own save would leave it
         g_screen.gotoXY(known.column, kStatusRow);

@@ -65,6 +65,7 @@ private:
     std::optional<Failure> openPlayerStreams();
     std::optional<std::int32_t> marriageToSave() const;
     std::optional<JournaledMarriage> journaledMarriage() const;
+    std::optional<Failure> checkCopied();
     std::optional<Failure> commit();
     void saveMarriage();
     void dropHeldMail();
@@ -94,6 +95,7 @@ private:
     dos::File player_;
     OriginalPlayers original_;
     std::int64_t recordCount_ = 0;
+    DeletedSlots deleted_;  // as the one read before anything changed found them
     WorkPlan plan_;
     std::optional<std::string> tempName_;
     dos::File temp_;
@@ -130,6 +132,7 @@ int PackingRun::perform() {
         diagnose(*compacted_.recordError);
         return rollBack(Failure::WriteError);
     }
+    if (const std::optional<Failure> failure = checkCopied()) return rollBack(*failure);
     if (const std::optional<Failure> failure = commit()) return rollBack(*failure);
     if (compacted_.mailErrorCount != 0) report(Failure::MailError);
     saveMarriage();
@@ -143,21 +146,20 @@ int PackingRun::perform() {
 }
 
 std::optional<Failure> PackingRun::testPlayerFile() {
-    const ExaminedPlayerFile examined = examinePlayerFile();
+    ExaminedPlayerFile examined = examinePlayerFile();
     if (examined.why) diagnose(*examined.why);
     if (examined.failure) return examined.failure;
     playerName_ = examined.spelling;
     original_.identity = examined.identity;
     original_.checksum = examined.checksum;
     recordCount_ = examined.recordCount;
+    deleted_ = std::move(examined.deleted);
     return std::nullopt;
 }
 
 // Nothing has changed yet, and nothing will when a mail file couldn't follow.
 std::optional<Failure> PackingRun::checkMail() {
-    dos::Result<WorkPlan> plan = planSlots(playerName_, recordCount_, std::nullopt, playerName_);
-    if (!plan) return diagnosed(Failure::WriteError, plan.error());
-    plan_ = std::move(*plan);
+    plan_ = planSlots(deleted_, std::nullopt, playerName_);
     if (!plan_.refusal) return std::nullopt;
     diagnose(*plan_.refusal + "; nothing was changed");
     return Failure::UnmovableMail;
@@ -215,13 +217,19 @@ std::optional<Failure> PackingRun::openPlayerStreams() {
     return std::nullopt;
 }
 
+// The records copied must be those read before the run: the journal tells
+// the original by that content, and the plan moved the mail by those slots.
+std::optional<Failure> PackingRun::checkCopied() {
+    if (compacted_.copied == FileCheck{original_.identity.size, original_.checksum}) return std::nullopt;
+    diagnose(*tempName_ + " is not the " + playerName_ + " read before the run began: it changed meanwhile");
+    return Failure::WriteError;
+}
+
 // The new player file is on disk: the commit line says so, with its
-// content and what is to become of the marriage, so a recovery can tell
-// whether the packed file is still in place.
+// content (as the loop wrote it) and what is to become of the marriage, so
+// a recovery can tell whether the packed file is still in place.
 std::optional<Failure> PackingRun::commit() {
-    const dos::Result<FileCheck> packed = checkFile(playerName_);
-    if (!packed) return diagnosed(Failure::WriteError, packed.error());
-    if (const dos::Status committed = journal_.commit(*packed, journaledMarriage()); !committed) {
+    if (const dos::Status committed = journal_.commit(compacted_.packed, journaledMarriage()); !committed) {
         return diagnosed(Failure::WriteError, committed.error());
     }
     return std::nullopt;

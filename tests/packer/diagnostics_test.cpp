@@ -76,9 +76,9 @@ TEST_F(Diagnostics, OneLineForEachFailureTheRunReported) {
          "dvpack: query RCTP0.$$$: Input/output error\n"},
         {"the rename fails", packable([] { faults().failNth(Kind::Rename, 1, dos::Repeat::Once, EXDEV); }), 20,
          "dvpack: rename PLAYER.DAT to RCTP0.$$$: Invalid cross-device link\n"},
-        {"the temporary file won't open", packable([] { faults().failNth(Kind::Open, 5); }), 40,
+        {"the temporary file won't open", packable([] { faults().failNth(Kind::Open, 4); }), 40,
          "dvpack: open RCTP0.$$$: Input/output error\n"},
-        {"the new player file won't open", packable([] { faults().failNth(Kind::Open, 6); }), 20,
+        {"the new player file won't open", packable([] { faults().failNth(Kind::Open, 5); }), 20,
          "dvpack: open PLAYER.DAT: Input/output error\n"},
         {"a record write falls short", packable([] { faults().failNth(Kind::ShortWrite, 2); }), 100,
          "dvpack: write PLAYER.DAT: No space left on device\n"},
@@ -105,8 +105,8 @@ TEST_F(Diagnostics, OneLineForEachFailureTheRunReported) {
         {"a marriage file that can't be read",
          packable([] {
              putFile("MARRAGE.DAT", "4");
-             // After the two reads of the checksum and the five records of the mail check.
-             faults().failNth(Kind::Read, 8);
+             // After the one read of the five records.
+             faults().failNth(Kind::Read, 2);
          }),
          100,
          "dvpack: read MARRAGE.DAT: Input/output error\n"

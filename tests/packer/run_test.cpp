@@ -166,22 +166,32 @@ TEST_F(Run, FailuresAfterTheWindowOpenedTakeItOffAndStop) {
          errorLine("-010", "Unable to make Temp Player Data File"), unchanged},
         {"the rename fails", [] { faults().failNth(Kind::Rename, 1); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
-        // The opens: the size test, the checksum, the mail check, the marriage file, the journal. A
+        // The opens: the size test, the one read of the records, the marriage file, the journal. A
         // married slot that can't be read would name another player once the slots move.
-        {"the marriage file can't be read", [] { faults().failNth(Kind::Open, 4); }, 100,
+        {"the marriage file can't be read", [] { faults().failNth(Kind::Open, 3); }, 100,
          errorLine("0100", "File Write Error"), unchanged},
         // Without its journal the run may not move the player file aside.
-        {"the journal can't be made", [] { faults().failNth(Kind::Open, 5); }, 20,
+        {"the journal can't be made", [] { faults().failNth(Kind::Open, 4); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
         {"the journal's first line can't be put on disk", [] { faults().failNth(Kind::Sync, 2); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
-        {"the temporary file won't open", [] { faults().failNth(Kind::Open, 6); }, 40,
+        {"the temporary file won't open", [] { faults().failNth(Kind::Open, 5); }, 40,
          errorLine("-040", "Unable to open Temp Player Data File"), unchanged},
-        {"the new player file won't open", [] { faults().failNth(Kind::Open, 7); }, 20,
+        {"the new player file won't open", [] { faults().failNth(Kind::Open, 6); }, 20,
          errorLine("0020", "Unable to open Player Data File for Writing"), unchanged},
         // The first write is the journal's first line.
         {"a record write falls short", [] { faults().failNth(Kind::ShortWrite, 3); }, 100,
          errorLine("0100", "File Write Error"), unchanged},
+        // Slot 2 marked by another program once the mail was planned: MAIL4.DAT
+        // would go to a number its player doesn't get.
+        {"the records change after they were read",
+         [] {
+             putFile("MAIL2.DAT", "two\r\n");
+             putFile("MAIL4.DAT", "four\r\n");
+             faults().onNth(Kind::Open, 5, [] { putFile("RCTP0.$$$", records("LDDDL")); });
+         },
+         100, errorLine("0100", "File Write Error"),
+         {{"PLAYER.DAT", records("LDDDL")}, {"MARRAGE.DAT", "4"}, {"MAIL2.DAT", "two\r\n"}, {"MAIL4.DAT", "four\r\n"}}},
         // It could neither move nor be set aside: found before anything changes.
         {"a read-only mail file that would have to move",
          [] {
@@ -243,8 +253,8 @@ TEST_F(Run, TheStatusWindowShowsEachPhaseWithTheCursorHidden) {
     putFile("PLAYER.DAT", kOriginal);
     Page during;
     Shape shapeDuring{};
-    // The fifth open is that of the temporary file, announced just before.
-    faults().onNth(Kind::Open, 5, [&] {
+    // The fourth open is that of the temporary file, announced just before.
+    faults().onNth(Kind::Open, 4, [&] {
         during = currentPage();
         shapeDuring = cursorShape();
     });
@@ -385,10 +395,9 @@ TEST_F(Run, AMarriageFileWithoutANumberIsLeftAsItWas) {
     putFile("PLAYER.DAT", kOriginal);
     putFile("MARRAGE.DAT", "nobody\r\n");
     EXPECT_EQ(packingRun(), 1);
-    // The size test, the checksum, the mail check, the journal, the temporary
-    // file, the new player file, the marriage file read, the packed file's
-    // checksum: never written.
-    EXPECT_EQ(faults().calls(Kind::Open), 8u);
+    // The size test, the one read of the records, the journal, the temporary
+    // file, the new player file, the marriage file read: never written.
+    EXPECT_EQ(faults().calls(Kind::Open), 6u);
     EXPECT_EQ(snapshot(), (Snapshot{{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "nobody\r\n"}}));
     EXPECT_EQ(currentPage(), before);
 }

@@ -222,6 +222,14 @@ Result<bool> File::fill() {
     }
 }
 
+Result<std::size_t> File::readStraight(std::span<std::uint8_t> bytes) {
+    while (true) {
+        const ssize_t count = ::read(fd_, bytes.data(), bytes.size());
+        if (count >= 0) return static_cast<std::size_t>(count);
+        if (errno != EINTR) return error(Op::Read, errno);
+    }
+}
+
 // The next byte as the mode delivers it, not taken yet; nullopt at the end.
 Result<std::optional<std::uint8_t>> File::peek() {
     while (!textEnded_) {
@@ -246,6 +254,14 @@ Result<std::optional<std::uint8_t>> File::peek() {
 Result<std::size_t> File::readInto(std::span<std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
+        // Nothing buffered and a buffer's worth or more asked: no copy through the buffer.
+        if (!text() && begin_ == end_ && bytes.size() - done >= kBufferSize) {
+            const Result<std::size_t> got = readStraight(bytes.subspan(done));
+            if (!got) return got.error();
+            if (*got == 0) break;
+            done += *got;
+            continue;
+        }
         if (!text() && begin_ < end_) {
             const std::size_t count = std::min(bytes.size() - done, end_ - begin_);
             std::memcpy(bytes.data() + done, buffer_.get() + begin_, count);

@@ -85,6 +85,7 @@ private:
     Result<bool> fill();
     Result<std::optional<std::uint8_t>> peek();
     Result<std::size_t> readInto(std::span<std::uint8_t> bytes);
+    Result<std::size_t> readStraight(std::span<std::uint8_t> bytes);
     Status put(std::uint8_t byte);
     Status putAll(std::span<const std::uint8_t> bytes);
     Status copyIn(std::span<const std::uint8_t> bytes);

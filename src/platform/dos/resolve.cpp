@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <vector>
@@ -27,6 +28,12 @@ Result<Resolved> exactly(const std::string& dir, const std::string& name, Op op,
     return entry;
 }
 
+// Whether the path names anything; lstat fills st, so it is left as it comes.
+bool onDisk(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 // Whether every spelling is still on disk.
 bool allPresent(const std::string& dir, const std::vector<std::string>& spellings) {
     for (const std::string& spelling : spellings) {
@@ -49,8 +56,7 @@ Result<Resolved> lookUp(const std::string& dir, const std::string& name, Op op, 
         const std::vector<std::string>& spellings = found->spellings;
         Resolved entry{dir, name, Found::Missing, {}};
         if (spellings.empty()) {
-            struct stat st {};
-            if (found->trusted || rescan || ::lstat(entry.path().c_str(), &st) != 0) return entry;
+            if (found->trusted || rescan || !onDisk(entry.path())) return entry;
             continue;
         }
         if (spellings.size() > 1) {
@@ -83,9 +89,17 @@ Result<std::string> enter(const std::string& dir, const std::string& part, Op op
     return path;
 }
 
+// A name in the current directory, as most lookups are: nothing to split.
+// A second character ':' may be a drive, which splitPath tells.
+bool isBareName(std::string_view dosPath) {
+    const bool separated = std::any_of(dosPath.begin(), dosPath.end(), [](char c) { return c == '/' || c == '\\'; });
+    return !dosPath.empty() && !separated && (dosPath.size() < 2 || dosPath[1] != ':');
+}
+
 }  // namespace
 
 Result<Resolved> resolve(std::string_view dosPath, Op op) {
+    if (isBareName(dosPath)) return lookUp("", std::string(dosPath), op, dosPath);
     const std::optional<SplitPath> split = splitPath(dosPath);
     if (!split) return errorOf(op, dosPath, ENOENT);
     if (split->parts.empty()) {

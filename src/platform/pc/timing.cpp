@@ -6,18 +6,24 @@
 namespace pc {
 namespace {
 
-__extension__ typedef __int128 Wide;
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 
-constexpr Wide kNanosPerSecond = 1'000'000'000;
-
+// Exact tick arithmetic in 64 bits, split at whole seconds (or whole PIT
+// periods) so no product overflows: the delay loops read the count many
+// times a tick, and a 128-bit division costs more than the rest of a read.
+// Both take times and ticks of 0 or more, as every caller has.
 std::int64_t ticksAt(Nanos timeOfDay) {
-    return static_cast<std::int64_t>(Wide{timeOfDay} * kPitHz / (kNanosPerSecond * kPitDivisor));
+    const std::int64_t seconds = timeOfDay / kNanosPerSecond;
+    const std::int64_t rest = timeOfDay % kNanosPerSecond;
+    return (seconds * kPitHz + rest * kPitHz / kNanosPerSecond) / kPitDivisor;
 }
 
 // The first nanosecond of tick k.
 Nanos tickStart(std::int64_t k) {
-    const Wide scaled = Wide{k} * kNanosPerSecond * kPitDivisor;
-    return static_cast<Nanos>((scaled + kPitHz - 1) / kPitHz);
+    const std::int64_t periods = k * kPitDivisor;
+    const std::int64_t seconds = periods / kPitHz;
+    const std::int64_t rest = periods % kPitHz;
+    return seconds * kNanosPerSecond + (rest * kNanosPerSecond + kPitHz - 1) / kPitHz;
 }
 
 std::int64_t frameOf(Nanos at) { return at / kFrameNanos; }

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -197,6 +199,31 @@ TEST_F(File, PositionCountsBufferedBytes) {
     ASSERT_TRUE(writer.ok());
     ASSERT_TRUE(writer->write("3\n").ok());
     EXPECT_EQ(*writer->tell(), 3);
+}
+
+// Small reads come through the buffer, large ones may go around it: either
+// way the bytes come in order, the position follows, and a read falls short
+// only at the end.
+TEST_F(File, ReadsOfAnySizeDeliverTheFileInOrder) {
+    std::string bytes;
+    for (std::size_t i = 0; i < 200'000; ++i) bytes += static_cast<char>(i * 7 % 251);
+    dostest::putFile(dir / "PLAYER.DAT", bytes);
+    const std::size_t sizes[] = {1, 236, 40'000, 32'768, 100, 65'536, 32'767, 100'000};
+    dos::Result<dos::File> file = dos::openFile(dir / "PLAYER.DAT", dos::OpenMode::ReadBinary);
+    ASSERT_TRUE(file.ok());
+    std::size_t at = 0;
+    for (const std::size_t size : sizes) {
+        std::vector<std::uint8_t> got(size);
+        const dos::Result<std::size_t> count = file->read(got);
+        ASSERT_TRUE(count.ok()) << size;
+        const std::size_t expected = std::min(size, bytes.size() - at);
+        ASSERT_EQ(*count, expected) << "at " << at << ", " << size;
+        EXPECT_EQ(std::string(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(*count)), bytes.substr(at, *count))
+            << "at " << at << ", " << size;
+        at += *count;
+        EXPECT_EQ(*file->tell(), static_cast<std::int64_t>(at)) << size;
+    }
+    EXPECT_EQ(at, bytes.size());
 }
 
 TEST_F(File, StreamIsClosedOnceWhoeverHoldsIt) {

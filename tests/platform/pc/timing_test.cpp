@@ -100,6 +100,28 @@ TEST(TickCount, WrapsToZeroAtTheEndOfTheBiosDay) {
     }
 }
 
+// Far from midnight, where a product of ticks and nanoseconds no longer fits
+// in 64 bits: each count is read as set, and its tick lasts exactly as long
+// as the PIT makes it (54,925,401 or 54,925,402 ns).
+TEST(TickCount, EveryTickOfManyDaysStartsAtItsExactNanosecond) {
+    __extension__ typedef __int128 Wide;
+    const auto exactStart = [](std::int64_t k) {
+        return static_cast<Nanos>((Wide{k} * 1'000'000'000 * pc::kPitDivisor + pc::kPitHz - 1) / pc::kPitHz);
+    };
+    const std::uint32_t ticks[] = {0, 1, 2, 0xFFFF, 0x10000, 0x2A2A2A, pc::kTicksPerDay - 1, pc::kTicksPerDay,
+                                   0x7FFFFFFF, 0xFFFFFFFE};
+    for (const std::uint32_t k : ticks) {
+        pc::machine().reset(pc::ClockKind::Virtual);
+        pc::machine().timing().setTimeOfDay(k);
+        EXPECT_EQ(readTicks(), k % pc::kTicksPerDay) << k;
+        const Nanos before = now();
+        pc::peekWord(pc::kBiosDataSegment, pc::kTickLowWord);
+        EXPECT_EQ(now(), before) << k;
+        EXPECT_EQ(pc::peekWord(pc::kBiosDataSegment, pc::kTickLowWord), (k + 1) % pc::kTicksPerDay & 0xFFFF) << k;
+        EXPECT_EQ(now() - before, exactStart(std::int64_t{k} + 1) - exactStart(k)) << k;
+    }
+}
+
 TEST(Retrace, ClearAtFrameStartThenEachWaitEndsAtTheNextRetraceStart) {
     EXPECT_FALSE(retraceBit());
     for (int frame = 0; frame < 27; ++frame) {
