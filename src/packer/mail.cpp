@@ -1,6 +1,6 @@
 #include "packer/mail.h"
 
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -18,11 +18,8 @@ dos::Result<std::vector<std::string>> twinsOf(const std::string& name) {
     return twins;
 }
 
-std::string mailName(std::int16_t slot) {
-    char name[16];
-    std::snprintf(name, sizeof name, "MAIL%d.DAT", slot);
-    return name;
-}
+// "MAIL%d.DAT", without a format string parsed for each of a large file's slots.
+std::string mailName(std::int16_t slot) { return "MAIL" + std::to_string(slot) + ".DAT"; }
 
 dos::Status copyTextStream(dos::File& source, dos::File& destination) {
     while (true) {
