@@ -70,7 +70,8 @@ class Expectations:
         # Looked up for every mail file of every snapshot: made once, not once a lookup.
         self.live = set(fixture.live_slots())
         self.owners = {live_record(slot): slot for slot in self.live}
-        self.letters = {data: slot for slot, mail in reversed(fixture.mail.items()) for data in (text_copy(mail), mail)}
+        self.letters = {data: slot for slot, mail in reversed(fixture.mail.items())
+                        for data in (text_copy(mail), mail)}
 
     def owner_of_mail(self, data):
         """The old slot whose mail this is, as written or as the text copy makes it."""

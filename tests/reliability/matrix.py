@@ -19,10 +19,10 @@ RECORDINGS = tuple((f, p) for f in ("dozen", "no-mail", "one-left") for p in ("d
 
 @dataclass(frozen=True)
 class Sampled:
-    """How many calls of a recording too large to sweep every call of each part takes,
-    as (CI, whole matrix): a fixed seeded sample, a smaller one part of a larger."""
+    """How many of the calls of a recording too large to sweep every call of each part of
+    the matrix takes, as (CI, whole matrix): a fixed seeded sample, a smaller one part of a larger."""
     points: tuple  # killed, and failed with EIO once and from then on
-    other_errors: tuple  # of those points, the ones each other error is tried on
+    other_errors: tuple  # of the CI points, the ones each other error is tried on
     nested: tuple  # kill points whose recovering run is killed too
     recovery: tuple  # of such a recovering run's calls, the ones it is killed at
 
