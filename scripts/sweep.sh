@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole fault sweep of the real binary: every error on every call, once and
-# from then on, in every fixture and temporary place, with the kills, the
-# ordering check, the full disk and the odd files; says how long it took.
+# from then on, in every fixture and temporary place (of the large fixture a
+# fixed seeded sample of calls), with the kills, the ordering check, the full
+# disk and the odd files; says how long it took.
 #   scripts/sweep.sh                 compare with tests/reliability/expected_failures.txt
 #   scripts/sweep.sh --regenerate    rewrite that list from what fails now
 # Further arguments go to tests/reliability/sweep.py (e.g. --suite errors, --jobs 2).

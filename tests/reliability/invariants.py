@@ -3,7 +3,7 @@
 
 import re
 
-from fixtures import RECORD, text_copy
+from fixtures import RECORD, live_record, text_copy
 from state import difference, find_ci, regular_bytes, temporary_files
 from strace_log import by_pattern
 
@@ -67,6 +67,15 @@ class Expectations:
         self.fixture = fixture
         self.initial = initial
         self.reference = reference
+        # Looked up for every mail file of every snapshot: made once, not once a lookup.
+        self.live = set(fixture.live_slots())
+        self.owners = {live_record(slot): slot for slot in self.live}
+        self.letters = {data: slot for slot, mail in reversed(fixture.mail.items())
+                        for data in (text_copy(mail), mail)}
+
+    def owner_of_mail(self, data):
+        """The old slot whose mail this is, as written or as the text copy makes it."""
+        return self.letters.get(data)
 
     def numbering(self, snap):
         """Which numbering the player data in a snapshot has: old, new or either (a temporary
@@ -182,12 +191,12 @@ def no_misdelivery(exp, snap, outcome):
     problems = []
     for name in snap:
         m = re.fullmatch(r"data/MAIL(\d+)\.DAT", name, re.IGNORECASE)
-        owner = exp.fixture.owner_of_mail(regular_bytes(snap, name) or b"\0") if m else None
-        if owner is None or owner not in exp.fixture.live_slots():
+        owner = exp.owner_of_mail(regular_bytes(snap, name) or b"\0") if m else None
+        if owner is None or owner not in exp.live:
             continue
         slot = int(m.group(1))
         record = player[slot * RECORD:(slot + 1) * RECORD]
-        if len(record) == RECORD and exp.fixture.owner_of_record(record) != owner:
+        if len(record) == RECORD and exp.owners.get(record) != owner:
             problems.append(("I6", "%s holds the mail of old slot %d" % (name[5:], owner)))
     return problems
 
@@ -219,7 +228,7 @@ def without_set_aside(exp, got, expected, first):
     count = len(got)
     for name in [k for k in got if SET_ASIDE.fullmatch(k)]:
         old = int(SET_ASIDE.fullmatch(name).group(2))
-        if exp.fixture.owner_of_mail(regular_bytes(got, name) or b"\0") != old \
+        if exp.owner_of_mail(regular_bytes(got, name) or b"\0") != old \
                 or not re.search(TOLD_SET_ASIDE % old, first.err):
             continue
         del got[name]

@@ -2,6 +2,7 @@
 on, the other errors on a fixed seeded sample of calls) or the whole one."""
 
 import random
+from dataclasses import dataclass
 
 from cases import FROM_THEN_ON, ONCE
 
@@ -14,11 +15,19 @@ NESTED_FULL_SAMPLE = 12
 # Fixture and temporary place of each recording.
 RECORDINGS = tuple((f, p) for f in ("dozen", "no-mail", "one-left") for p in ("dir", "pltmp", "tmp")) + (
     ("chain", "dir"), ("large", "dir"))
-# Recordings too large to sweep every call of: a fixed seeded sample of their calls, in
-# CI and in the whole matrix (a smaller sample is part of the larger).
-LARGE = {"large": (48, 300)}
-# Of a large recording's sample, the points each other error is tried on in CI.
-LARGE_SAMPLE = 4
+
+
+@dataclass(frozen=True)
+class Sampled:
+    """How many of the calls of a recording too large to sweep every call of each part of
+    the matrix takes, as (CI, whole matrix): a fixed seeded sample, a smaller one part of a larger."""
+    points: tuple  # killed, and failed with EIO once and from then on
+    other_errors: tuple  # of the CI points, the ones each other error is tried on
+    nested: tuple  # kill points whose recovering run is killed too
+    recovery: tuple  # of such a recovering run's calls, the ones it is killed at
+
+
+LARGE = {"large": Sampled(points=(48, 300), other_errors=(4, 24), nested=(0, 4), recovery=(0, 30))}
 
 
 def sample(points, rec, salt, count):
@@ -29,19 +38,23 @@ def sample(points, rec, salt, count):
 
 def swept_points(rec, full):
     """Every point of a recording, or of a large one its seeded sample."""
-    counts = LARGE.get(rec.fixture.name)
-    if counts is None:
+    sampled = LARGE.get(rec.fixture.name)
+    if sampled is None:
         return rec.points
-    return sample(rec.points, rec, "large", counts[1] if full else counts[0])
+    return sample(rec.points, rec, "large", sampled.points[full])
 
 
 def error_faults(rec, full):
     """(point, errno, once or from then on) for one recording."""
     points = swept_points(rec, full)
     faults = [(p, "EIO", w) for p in points for w in (ONCE, FROM_THEN_ON)]
+    sampled = LARGE.get(rec.fixture.name)
     for errno in OTHER_ERRORS:
-        count = LARGE_SAMPLE if rec.fixture.name in LARGE else SAMPLE
-        chosen = points if full else sample(points, rec, errno, count)
+        if sampled is not None:
+            # Drawn from the CI points, so the whole matrix's sample holds the CI one.
+            chosen = sample(swept_points(rec, False), rec, errno, sampled.other_errors[full])
+        else:
+            chosen = points if full else sample(points, rec, errno, SAMPLE)
         faults += [(p, errno, w) for p in chosen for w in (ONCE, FROM_THEN_ON)]
     # renameat2 refused as unsupported: the run must take the link-then-unlink way.
     faults += [(p, "EINVAL", w) for p in points if p.name == "renameat2" for w in (ONCE, FROM_THEN_ON)]
@@ -49,7 +62,19 @@ def error_faults(rec, full):
 
 
 def nested_kill_points(rec, full):
-    """The kill points whose recovering run is killed too, at each of its calls."""
+    """The kill points whose recovering run is killed too."""
+    sampled = LARGE.get(rec.fixture.name)
+    if sampled is not None:
+        return sample(rec.points, rec, "nested", sampled.nested[full])
     if full:
         return sample(rec.points, rec, "nested", NESTED_FULL_SAMPLE)
     return sample(rec.points, rec, "nested", NESTED_SAMPLE) if rec.label() == "dozen/dir" else []
+
+
+def recovery_kill_points(rec, point, recovery, full):
+    """Of the recovering run's calls after a kill at point, those it is killed at: all of
+    them, or of a large recording a seeded sample."""
+    sampled = LARGE.get(rec.fixture.name)
+    if sampled is None:
+        return recovery
+    return sample(recovery, rec, "recovery %s %d" % (point.name, point.number), sampled.recovery[full])

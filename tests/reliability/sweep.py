@@ -43,7 +43,8 @@ def jobs_for(suite, dvpack, recs, full):
         work = [(cases.kill_case, (dvpack, r, p)) for r in recs for p in matrix.swept_points(r, full)]
         for r in recs:
             for p in matrix.nested_kill_points(r, full):
-                work += [(cases.kill_case, (dvpack, r, p, q)) for q in cases.recovery_points(dvpack, r, p)]
+                recovery = matrix.recovery_kill_points(r, p, cases.recovery_points(dvpack, r, p), full)
+                work += [(cases.kill_case, (dvpack, r, p, q)) for q in recovery]
         return work
     if suite == "ordering":
         return [(ordering.check, (r,)) for r in recs]
