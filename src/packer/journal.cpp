@@ -123,6 +123,7 @@ const char* stepWord(StepKind kind) {
     case StepKind::SetAside: return "aside";
     case StepKind::Placed: return "place";
     case StepKind::Kept: return "keep";
+    case StepKind::Renamed: return "rename";
     }
     return "";
 }
@@ -131,9 +132,19 @@ constexpr const char* kRenamed = "rename";
 constexpr const char* kCopied = "copy";
 constexpr const char* kPlacementsUndone = "unplaced";
 
-// "place rename|copy <new name> <held path> <held size> <held CRC> <placed size> <placed CRC>".
+// "place rename|copy <new name> <held path> <held size> <held CRC> <placed size> <placed CRC>";
+// "rename <new name> <old name> <size> <CRC> <device> <inode>".
 std::vector<std::string> stepWords(const FileStep& step) {
     if (step.kind == StepKind::Folder) return {stepWord(step.kind), step.path};
+    if (step.kind == StepKind::Renamed) {
+        return {stepWord(step.kind),
+                step.name,
+                step.path,
+                std::to_string(step.source.size),
+                std::to_string(step.source.checksum),
+                std::to_string(step.device),
+                std::to_string(step.inode)};
+    }
     if (step.kind != StepKind::Placed) return {stepWord(step.kind), step.name, step.path};
     return {stepWord(step.kind),
             step.byRename ? kRenamed : kCopied,
@@ -146,7 +157,8 @@ std::vector<std::string> stepWords(const FileStep& step) {
 }
 
 std::optional<StepKind> stepKind(const std::string& word) {
-    for (const StepKind kind : {StepKind::Folder, StepKind::Held, StepKind::SetAside, StepKind::Placed, StepKind::Kept}) {
+    for (const StepKind kind :
+         {StepKind::Folder, StepKind::Held, StepKind::SetAside, StepKind::Placed, StepKind::Kept, StepKind::Renamed}) {
         if (word == stepWord(kind)) return kind;
     }
     return std::nullopt;
@@ -171,8 +183,20 @@ bool applyPlacement(const std::vector<std::string>& words, JournalContents& cont
     return true;
 }
 
+bool applyRename(const std::vector<std::string>& words, JournalContents& contents) {
+    if (words.size() != 7 || words[1].empty() || words[2].empty()) return false;
+    const std::optional<FileCheck> content = checkIn(words[3], words[4]);
+    const auto device = numberIn<std::uint64_t>(words[5]);
+    const auto inode = numberIn<std::uint64_t>(words[6]);
+    if (!content || !device || !inode) return false;
+    contents.fileSteps.push_back(
+        {StepKind::Renamed, words[1], words[2], contents.moves.size(), true, *content, *content, *device, *inode});
+    return true;
+}
+
 bool applyFileStep(StepKind kind, const std::vector<std::string>& words, JournalContents& contents) {
     if (kind == StepKind::Placed) return applyPlacement(words, contents);
+    if (kind == StepKind::Renamed) return applyRename(words, contents);
     const std::size_t expected = kind == StepKind::Folder ? 2 : 3;
     if (words.size() != expected || words[1].empty() || words.back().empty()) return false;
     contents.fileSteps.push_back({kind, kind == StepKind::Folder ? "" : words[1], words.back(), contents.moves.size()});

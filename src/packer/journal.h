@@ -61,8 +61,9 @@ struct JournaledMarriage {
 // commit, then deletes it; SetAside moves name to path for good. Placed puts
 // the held file at path under the new name, by a rename or a text copy; Kept
 // moves the held file name to path, in the run's folder, for good, where it
-// could not be placed.
-enum class StepKind { Folder, Held, SetAside, Placed, Kept };
+// could not be placed. Renamed moves the file path, a name in the data
+// directory, to the new name in one rename.
+enum class StepKind { Folder, Held, SetAside, Placed, Kept, Renamed };
 
 struct FileStep {
     StepKind kind = StepKind::Folder;
@@ -72,10 +73,14 @@ struct FileStep {
     // takes everything back in the reverse order it was done.
     std::size_t movesBefore = 0;
     // Placed: how, and the content of the held file and of what goes under
-    // name, so an undo knows both wherever it finds them.
+    // name, so an undo knows both wherever it finds them. Renamed: the
+    // content as read before (placed the same), and which file it was, so an
+    // undo knows it without a read, even after the game wrote to it.
     bool byRename = false;
     FileCheck source{};
     FileCheck placed{};
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 
     bool operator==(const FileStep&) const = default;
 };

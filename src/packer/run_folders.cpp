@@ -123,6 +123,11 @@ dos::Result<std::string> RunFolders::keepHeld(const std::string& name, Journal& 
     return path;
 }
 
+dos::Result<std::string> RunFolders::setAsideUnplaced(const std::string& name, Journal& journal) {
+    if (const dos::Status opened = openRunFolder(journal); !opened) return opened.error();
+    return moveInto(run_, StepKind::SetAside, name, journal);
+}
+
 dos::Status RunFolders::commitPlacements(dos::GroupSync& group) {
     std::vector<const dos::Folder*> folders;
     if (held_.isOpen()) folders.push_back(&held_);

@@ -40,6 +40,12 @@ public:
     // A held file that can't be placed, moved into the run's folder for good;
     // on disk when it returns, with the path it went to.
     dos::Result<std::string> keepHeld(const std::string& name, Journal& journal);
+    // The same for a file of the data directory that could not be renamed to
+    // its new name.
+    dos::Result<std::string> setAsideUnplaced(const std::string& name, Journal& journal);
+
+    // The run's folder, made now where it isn't yet, journaled.
+    dos::Status makeRunFolder(Journal& journal) { return openRunFolder(journal); }
 
     // Open once a file was held.
     const dos::Folder& heldFolder() const { return held_; }

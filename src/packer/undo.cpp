@@ -66,6 +66,11 @@ dos::Status copyPlayersIn(Journal& journal, const std::string& from, const std::
     if (!here) return here.error();
     contents.original = identityOf(*entry);
     contents.directory = *here;
+    // The letters renamed in one go are files of the other directory: from
+    // now on only their content tells them.
+    for (FileStep& step : contents.fileSteps) {
+        if (step.kind == StepKind::Renamed) step.device = step.inode = 0;
+    }
     if (const dos::Status rewritten = journal.rewriteAs(std::move(contents)); !rewritten) return rewritten;
     diagnose("the original player data was copied from " + from + " into " + playerName + "; " + from +
              " belongs to another directory and is left as it is");
@@ -121,18 +126,48 @@ dos::Status undoFileSteps(const JournalContents& contents, std::size_t movesBefo
     return {};
 }
 
-bool isPlacement(const FileStep& step) { return step.kind == StepKind::Placed || step.kind == StepKind::Kept; }
+bool isPlacement(const FileStep& step) {
+    return step.kind == StepKind::Placed || step.kind == StepKind::Kept || step.kind == StepKind::Renamed;
+}
+
+bool isRename(const FileStep& step) { return step.kind == StepKind::Renamed; }
+
+// Only a run that renamed letters in one step needs to know whether this is
+// still its directory.
+dos::Result<RenameSite> renameSiteOf(const JournalContents& contents) {
+    RenameSite site{true, runFolderOf(contents)};
+    if (std::none_of(contents.fileSteps.begin(), contents.fileSteps.end(), isRename)) return site;
+    const dos::Result<dos::DirectoryId> here = dos::identifyDirectory(kDataDirectory);
+    if (!here) return here.error();
+    site.sameDirectory = contents.directory && *here == *contents.directory;
+    return site;
+}
 
 // The steps of the one kind, the last first, then on disk together.
-dos::Status undoAll(const JournalContents& contents, bool placements, dos::GroupSync& group) {
+dos::Status undoAll(const JournalContents& contents, bool placements, const RenameSite& site, dos::GroupSync& group) {
     bool any = false;
     for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
         if (isPlacement(*step) != placements || step->kind == StepKind::Folder) continue;
-        if (const dos::Status undone = undoFileStep(*step, &group); !undone) return undone;
+        const dos::Status undone = isRename(*step) ? undoRename(*step, site, &group) : undoFileStep(*step, &group);
+        if (!undone) return undone;
         any = true;
     }
     if (!any || group.method() != dos::SyncMethod::FileSystem) return {};
     return group.commit(kDataDirectory, {});
+}
+
+// A folder that still holds a letter the undo set aside stays, as do the folders above it.
+dos::Status removeFolders(const JournalContents& contents, const RenameSite& site) {
+    for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
+        if (step->kind != StepKind::Folder) continue;
+        const dos::Status removed = undoFileStep(*step);
+        if (removed) continue;
+        if (removed.error().err != ENOTEMPTY && removed.error().err != EEXIST) return removed;
+        const dos::Result<bool> holds = holdsSetAsideLetters(contents, site);
+        if (!holds) return holds.error();
+        if (!*holds) return removed;
+    }
+    return {};
 }
 
 // A run that journals no mail moves changed its mail in waves, and is undone
@@ -141,20 +176,18 @@ dos::Status undoAll(const JournalContents& contents, bool placements, dos::Group
 // its name; then the folders.
 dos::Status undoWaves(Journal& journal) {
     dos::GroupSync group(kDataDirectory, dos::syncMethodFor(kDataDirectory));
+    const dos::Result<RenameSite> site = renameSiteOf(journal.contents());
+    if (!site) return site.error();
     if (!journal.contents().placementsUndone) {
-        if (const dos::Status undone = undoAll(journal.contents(), true, group); !undone) return undone;
+        if (const dos::Status undone = undoAll(journal.contents(), true, *site, group); !undone) return undone;
         const std::vector<FileStep>& steps = journal.contents().fileSteps;
         if (std::any_of(steps.begin(), steps.end(), isPlacement)) {
             if (const dos::Status written = journal.placementsUndone(); !written) return written;
         }
     }
     const JournalContents& contents = journal.contents();
-    if (const dos::Status undone = undoAll(contents, false, group); !undone) return undone;
-    for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
-        if (step->kind != StepKind::Folder) continue;
-        if (const dos::Status removed = undoFileStep(*step); !removed) return removed;
-    }
-    return {};
+    if (const dos::Status undone = undoAll(contents, false, *site, group); !undone) return undone;
+    return removeFolders(contents, *site);
 }
 
 }  // namespace

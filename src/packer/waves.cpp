@@ -30,6 +30,30 @@ bool takenAway(const std::string& name) {
     return removed || removed.error().err == ENOENT;
 }
 
+// The letter of a moving player as it lies under its old name: a step that
+// renames it in one go where its bytes are already in the text copy's form.
+// One that can't be read is held and copied, as one out of form is.
+std::optional<FileStep> renameStepFor(const PlannedMail& mail) {
+    dos::Result<dos::File> file = dos::openFile(mail.spelling, dos::OpenMode::ReadBinary);
+    if (!file) return std::nullopt;
+    const dos::Result<MailForm> form = lookAtMail(*file);
+    (void)file->close();
+    if (!form || !form->inForm) return std::nullopt;
+    FileStep step;
+    step.kind = StepKind::Renamed;
+    step.name = mail.newName;
+    step.path = mail.spelling;
+    step.byRename = true;
+    step.source = form->source;
+    step.placed = form->source;
+    step.device = file->id().device;
+    step.inode = file->id().inode;
+    return step;
+}
+
+// The held file's name, the last part of a placement's path.
+std::string heldName(const FileStep& step) { return step.path.substr(step.path.rfind('/') + 1); }
+
 }  // namespace
 
 MailWaves::MailWaves(const WorkPlan& plan, RunFolders& folders, Journal& journal)
@@ -37,14 +61,31 @@ MailWaves::MailWaves(const WorkPlan& plan, RunFolders& folders, Journal& journal
 
 std::vector<MailOutcome> MailWaves::vacate() {
     std::vector<MailOutcome> outcomes;
-    vacateAll(outcomes);
-    if (outcomes.empty() || !outcomes.back().fatal) journalPlacements(outcomes);
+    std::vector<bool> renamed(plan_.mail.size(), false);
+    std::vector<FileStep> direct = readInPlace(renamed);
+    vacateAll(renamed, outcomes);
+    if (outcomes.empty() || !outcomes.back().fatal) journalPlacements(renamed, std::move(direct), outcomes);
     return outcomes;
 }
 
-void MailWaves::vacateAll(std::vector<MailOutcome>& outcomes) {
+// In plan order; renamed marks each planned file that moves by one rename.
+std::vector<FileStep> MailWaves::readInPlace(std::vector<bool>& renamed) const {
     std::vector<FileStep> steps;
-    for (const PlannedMail& mail : plan_.mail) steps.push_back(stepFor(mail));
+    for (std::size_t i = 0; i < plan_.mail.size(); ++i) {
+        if (plan_.mail[i].action != MailAction::Move) continue;
+        std::optional<FileStep> step = renameStepFor(plan_.mail[i]);
+        if (!step) continue;
+        renamed[i] = true;
+        steps.push_back(std::move(*step));
+    }
+    return steps;
+}
+
+void MailWaves::vacateAll(const std::vector<bool>& renamed, std::vector<MailOutcome>& outcomes) {
+    std::vector<FileStep> steps;
+    for (std::size_t i = 0; i < plan_.mail.size(); ++i) {
+        if (!renamed[i]) steps.push_back(stepFor(plan_.mail[i]));
+    }
     if (steps.empty()) return;
     if (const dos::Status moved = folders_.moveAllIn(steps, journal_, group_); !moved) {
         outcomes.emplace_back().fatal = moved.error();
@@ -52,9 +93,11 @@ void MailWaves::vacateAll(std::vector<MailOutcome>& outcomes) {
     }
     std::int16_t lastSlot = -1;
     const std::vector<FileStep>& journaled = journal_.contents().fileSteps;
-    const std::size_t first = journaled.size() - steps.size();
+    std::size_t at = journaled.size() - steps.size();
     for (std::size_t i = 0; i < plan_.mail.size(); ++i) {
         const PlannedMail& mail = plan_.mail[i];
+        if (renamed[i]) continue;
+        const FileStep& step = journaled[at++];
         if (mail.action == MailAction::Move) continue;
         MailOutcome& outcome = outcomeOf(mail.oldSlot, lastSlot, outcomes);
         if (mail.action == MailAction::Hold) {
@@ -62,17 +105,25 @@ void MailWaves::vacateAll(std::vector<MailOutcome>& outcomes) {
             continue;
         }
         outcome.setAside = true;
-        outcome.notes.push_back(mail.spelling + " was set aside as " + journaled[first + i].path + ": " + mail.why);
+        outcome.notes.push_back(mail.spelling + " was set aside as " + step.path + ": " + mail.why);
     }
 }
 
 // Each held file read once, for its form and content, before any placement
-// is journaled: a recovery knows the files by what the lines say.
-void MailWaves::journalPlacements(std::vector<MailOutcome>& outcomes) {
+// is journaled: a recovery knows the files by what the lines say. The
+// letters renamed in one go were read where they lay.
+void MailWaves::journalPlacements(const std::vector<bool>& renamed, std::vector<FileStep> direct,
+                                  std::vector<MailOutcome>& outcomes) {
     std::vector<FileStep> steps;
-    std::vector<std::pair<std::int16_t, std::string>> held;
-    for (const PlannedMail& mail : plan_.mail) {
+    auto nextDirect = direct.begin();
+    for (std::size_t i = 0; i < plan_.mail.size(); ++i) {
+        const PlannedMail& mail = plan_.mail[i];
         if (mail.action != MailAction::Move) continue;
+        if (renamed[i]) {
+            steps.push_back(std::move(*nextDirect++));
+            placedSlots_.push_back(mail.oldSlot);
+            continue;
+        }
         dos::Result<dos::File> file = dos::openInFolder(folders_.heldFolder(), mail.spelling, dos::OpenMode::ReadBinary);
         if (!file && file.error().err == ENOENT) continue;
         const dos::Result<MailForm> form = file ? lookAtMail(*file) : dos::Result<MailForm>(file.error());
@@ -90,23 +141,32 @@ void MailWaves::journalPlacements(std::vector<MailOutcome>& outcomes) {
         step.source = form->source;
         step.placed = form->placed;
         steps.push_back(step);
-        held.emplace_back(mail.oldSlot, mail.spelling);
+        placedSlots_.push_back(mail.oldSlot);
     }
     if (steps.empty()) return;
-    if (const dos::Status announced = journal_.fileSteps(steps); !announced) {
-        outcomes.emplace_back().fatal = announced.error();
-        return;
+    // A letter whose new number is taken goes into the run's folder: an undo
+    // finds it there too.
+    if (!direct.empty()) {
+        if (const dos::Status made = folders_.makeRunFolder(journal_); !made) {
+            outcomes.emplace_back().fatal = made.error();
+            return;
+        }
     }
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        placements_.emplace(held[i].first, std::make_pair(std::move(steps[i]), std::move(held[i].second)));
+    firstPlacement_ = journal_.contents().fileSteps.size();
+    if (const dos::Status announced = journal_.fileSteps(std::move(steps)); !announced) {
+        placedSlots_.clear();
+        outcomes.emplace_back().fatal = announced.error();
     }
 }
 
 MailOutcome MailWaves::place(std::int16_t oldSlot) {
     MailOutcome outcome;
-    const auto found = placements_.find(oldSlot);
-    if (found == placements_.end()) return outcome;
-    const auto& [step, held] = found->second;
+    while (nextPlacement_ < placedSlots_.size() && placedSlots_[nextPlacement_] < oldSlot) ++nextPlacement_;
+    if (nextPlacement_ == placedSlots_.size() || placedSlots_[nextPlacement_] != oldSlot) return outcome;
+    // A copy: the journal's steps grow when a letter is kept.
+    const FileStep step = journal_.contents().fileSteps[firstPlacement_ + nextPlacement_];
+    if (step.kind == StepKind::Renamed) return placeByOneRename(step);
+    const std::string held = heldName(step);
     // Every new number was free once the old files were held; a file there
     // now is nobody's mail that could be trusted to be this player's. A
     // rename that never replaces finds it by itself.
@@ -123,7 +183,8 @@ MailOutcome MailWaves::place(std::int16_t oldSlot) {
         }
     }
     bool made = false;
-    const dos::Status placed = step.byRename ? placeByRename(step, held) : placeByCopy(step, held, made);
+    const dos::Status placed =
+        step.byRename ? dos::moveOutOfFolder(folders_.heldFolder(), held, step.name) : placeByCopy(step, held, made);
     if (placed) {
         outcome.moved = true;
         return outcome;
@@ -141,9 +202,23 @@ MailOutcome MailWaves::place(std::int16_t oldSlot) {
     return outcome;
 }
 
-// Never replaces: a file that appeared under the new number meanwhile stays.
-dos::Status MailWaves::placeByRename(const FileStep& step, const std::string& held) {
-    return dos::moveOutOfFolder(folders_.heldFolder(), held, step.name);
+// Straight from the old name to the new one, which the letters before it
+// have left; never replacing a file that is there anyway: that one is the
+// game's, and the letter, which can't stay under a number another player
+// gets, is set aside.
+MailOutcome MailWaves::placeByOneRename(const FileStep& step) {
+    MailOutcome outcome;
+    const dos::Status renamed = dos::renameFile(step.path, step.name);
+    if (renamed) {
+        outcome.moved = true;
+        return outcome;
+    }
+    // The game may delete mail: there is nothing left to move.
+    if (renamed.error().err == ENOENT) return outcome;
+    const dos::Error why =
+        renamed.error().err == EEXIST ? dos::Error{dos::Op::Open, EEXIST, step.name, {}} : renamed.error();
+    setAside(step.path, dos::describe(why), outcome);
+    return outcome;
 }
 
 // The new file keeps the old one's owner and mode. made says whether a new
@@ -171,6 +246,16 @@ void MailWaves::keep(const std::string& held, const std::string& why, MailOutcom
     }
     outcome.setAside = true;
     outcome.notes.push_back(held + " was set aside as " + *path + ": " + why);
+}
+
+void MailWaves::setAside(const std::string& name, const std::string& why, MailOutcome& outcome) {
+    const dos::Result<std::string> path = folders_.setAsideUnplaced(name, journal_);
+    if (!path) {
+        outcome.fatal = path.error();
+        return;
+    }
+    outcome.setAside = true;
+    outcome.notes.push_back(name + " was set aside as " + *path + ": " + why);
 }
 
 dos::Status MailWaves::makeDurable(dos::File& players) {

@@ -195,24 +195,40 @@ TEST_F(Compact, AWriteThatFallsShortStopsTheLoopAtThatRecord) {
     }
 }
 
-TEST_F(Compact, AtAStopTheMailOfTheRecordsHandledHasMovedAndTheRestIsHeld) {
-    const Snapshot mail = {{"MAIL0.DAT", "0"}, {"MAIL1.DAT", "1"}, {"MAIL3.DAT", "3"}, {"MAIL4.DAT", "4"}};
-    for (const auto& [name, bytes] : mail) putFile(name, bytes);
-    // Writes: the lines of the three folders, of the four holds and of the
-    // three placements, then records 1 and 3; slot 4's record falls short.
-    const CompactResult result =
-        compact(records("DLDLL"), std::nullopt, "PLAYER.DAT", [] { faults().failNth(Kind::ShortWrite, 13); });
-    ASSERT_TRUE(result.recordError);
-    Snapshot after = snapshot();
-    EXPECT_EQ(after["PLAYER.DAT"].substr(0, 2 * kRecord), liveRecord(1) + liveRecord(3));
-    after.erase("PLAYER.DAT");
-    EXPECT_EQ(after, (Snapshot{{"MAIL0.DAT", "1"},
-                               {"MAIL1.DAT", "3"},
-                               {"DVPACK.OLD", "<dir>"},
-                               {setAside(), "<dir>"},
-                               {held(), "<dir>"},
-                               {held("MAIL0.DAT"), "0"},
-                               {held("MAIL4.DAT"), "4"}}));
+// A letter already in the copy's form waits under its old name for its one
+// rename; one to be copied waits in the held folder.
+TEST_F(Compact, AtAStopTheMailOfTheRecordsHandledHasMovedAndTheRestIsHeldOrInPlace) {
+    struct Case {
+        const char* what;
+        const char* end;
+        std::uint64_t failingWrite;
+        Snapshot after;
+    };
+    const Case cases[] = {
+        // Writes: the lines of the three folders, of the one hold and of the
+        // three placements, then records 1 and 3; slot 4's record falls short.
+        {"in form", "", 10,
+         {{"MAIL0.DAT", "1"}, {"MAIL1.DAT", "3"}, {"MAIL4.DAT", "4"}, {"DVPACK.OLD", "<dir>"}, {setAside(), "<dir>"},
+          {held(), "<dir>"}, {held("MAIL0.DAT"), "0"}}},
+        // Every letter held first, so four holds, and two writes for each
+        // copy after its record.
+        {"to be copied", "\n", 17,
+         {{"MAIL0.DAT", "1\r\n"}, {"MAIL1.DAT", "3\r\n"}, {"DVPACK.OLD", "<dir>"}, {setAside(), "<dir>"},
+          {held(), "<dir>"}, {held("MAIL0.DAT"), "0\n"}, {held("MAIL1.DAT"), "1\n"}, {held("MAIL3.DAT"), "3\n"},
+          {held("MAIL4.DAT"), "4\n"}}},
+    };
+    for (const Case& c : cases) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        for (const char* slot : {"0", "1", "3", "4"}) putFile(std::string("MAIL") + slot + ".DAT", slot + std::string(c.end));
+        const CompactResult result = compact(records("DLDLL"), std::nullopt, "PLAYER.DAT",
+                                             [&] { faults().failNth(Kind::ShortWrite, c.failingWrite); });
+        ASSERT_TRUE(result.recordError) << c.what;
+        Snapshot after = snapshot();
+        EXPECT_EQ(after["PLAYER.DAT"].substr(0, 2 * kRecord), liveRecord(1) + liveRecord(3)) << c.what;
+        after.erase("PLAYER.DAT");
+        EXPECT_EQ(after, c.after) << c.what;
+    }
 }
 
 // The loop reads exactly the records counted, then finds the end; the new
@@ -280,20 +296,30 @@ TEST_F(Compact, MailThatCantGoWhereItBelongsIsSetAsideAndCounted) {
         return files;
     };
     const Case cases[] = {
-        // Opens: seven of the three folders made, the held mail read for its
-        // form, then for the copy, then its new file.
-        {"the new file won't open", [] { putFile("MAIL2.DAT", "two\n"); }, [] { faults().failNth(Kind::Open, 10); },
+        // Opens: the mail read where it lies, seven of the three folders made,
+        // the held mail read for its form, then for the copy, then its new file.
+        {"the new file won't open", [] { putFile("MAIL2.DAT", "two\n"); }, [] { faults().failNth(Kind::Open, 11); },
          with({{setAside("MAIL2.DAT"), "two\n"}})},
-        // Reads: the held mail for its form, three records, then the mail's bytes.
-        {"the copy fails half-way", [] { putFile("MAIL2.DAT", "two\n"); }, [] { faults().failNth(Kind::Read, 7); },
+        // Reads: the mail where it lies and once held, for its form, three
+        // records, then the mail's bytes.
+        {"the copy fails half-way", [] { putFile("MAIL2.DAT", "two\n"); }, [] { faults().failNth(Kind::Read, 9); },
          with({{setAside("MAIL2.DAT"), "two\n"}})},
-        {"unreadable", [] { putFile("MAIL2.DAT", "two"); }, [] { faults().failNth(Kind::Read, 1); },
+        // Unreadable where it lies, the mail is held to be copied.
+        {"unreadable", [] { putFile("MAIL2.DAT", "two"); },
+         [] {
+             faults().failNth(Kind::Read, 1);
+             faults().failNth(Kind::Read, 2);
+         },
          with({{setAside("MAIL2.DAT"), "two"}})},
-        // The game may write mail during a run: a file that appears under the new
-        // number once the old files are held is not the run's to replace.
+        // The game may write mail during a run: a file that appears under the
+        // new number once the old files left it is not the run's to replace,
+        // whether the mail is renamed there (the run's first rename) or copied.
         {"a file appears under the new number", [] { putFile("MAIL2.DAT", "two"); },
-         [] { faults().onNth(Kind::Open, 8, [] { putFile("MAIL1.DAT", "not mine"); }); },
+         [] { faults().onNth(Kind::Rename, 1, [] { putFile("MAIL1.DAT", "not mine"); }); },
          with({{setAside("MAIL2.DAT"), "two"}, {"MAIL1.DAT", "not mine"}})},
+        {"a file appears under the new number of mail to copy", [] { putFile("MAIL2.DAT", "two\n"); },
+         [] { faults().onNth(Kind::Open, 9, [] { putFile("MAIL1.DAT", "not mine"); }); },
+         with({{setAside("MAIL2.DAT"), "two\n"}, {"MAIL1.DAT", "not mine"}})},
         {"a mail file in two spellings",
          [] {
              putFile("MAIL2.DAT", "two");
