@@ -63,6 +63,7 @@ std::vector<std::string> namesAnUndoChanges(const JournalContents& contents) {
     }
     for (const FileStep& step : contents.fileSteps) {
         if (step.kind != StepKind::Folder) names.insert(step.name);
+        if (step.kind == StepKind::Renamed) names.insert(step.path);
     }
     return {names.begin(), names.end()};
 }
