@@ -207,7 +207,7 @@ void foreseeMarriage(const MarriageFile& marriage, Forecast& forecast) {
 std::vector<std::string> setAsideMail(const WorkPlan& plan) {
     std::vector<std::string> notes;
     for (const PlannedMail& mail : plan.mail) {
-        if (mail.action == MailAction::SetAside) notes.push_back(mail.spelling + ": " + mail.why);
+        if (mail.action == MailAction::SetAside) notes.push_back(plan.spelling(mail) + ": " + plan.why(mail));
     }
     return notes;
 }

@@ -301,13 +301,14 @@ std::vector<std::string> dropHeldFiles(const JournalContents& contents) {
         if (!deleted && !gone(deleted)) stays(step.path, deleted.error());
     }
     folder.reset();
-    for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
-        if (step->kind != StepKind::Folder) continue;
-        const dos::Status removed = removeMadeFolder(step->path);
+    for (std::size_t at = contents.fileSteps.size(); at-- > 0;) {
+        if (contents.fileSteps.kindAt(at) != StepKind::Folder) continue;
+        const std::string path = contents.fileSteps[at].path;
+        const dos::Status removed = removeMadeFolder(path);
         if (removed) continue;
         // Set-aside mail keeps its folders, and its lines have named them already.
         const bool stillHolds = removed.error().err == ENOTEMPTY || removed.error().err == EEXIST;
-        if (!(stillHolds && anySetAside)) stays(step->path, removed.error());
+        if (!(stillHolds && anySetAside)) stays(path, removed.error());
     }
     return problems;
 }

@@ -233,11 +233,10 @@ std::vector<std::string> beginWords(const JournalContents& contents) {
             contents.tempName};
 }
 
-std::vector<std::string> commitWords(const JournalContents& contents) {
-    const std::optional<JournaledMarriage>& marriage = contents.marriage;
-    if (!contents.packed) return {"commit", marriage ? std::to_string(marriage->newSlot) : "none"};
-    std::vector<std::string> words{"commit", kVersion, std::to_string(contents.packed->size),
-                                   std::to_string(contents.packed->checksum)};
+std::vector<std::string> commitWords(const std::optional<FileCheck>& packed,
+                                     const std::optional<JournaledMarriage>& marriage) {
+    if (!packed) return {"commit", marriage ? std::to_string(marriage->newSlot) : "none"};
+    std::vector<std::string> words{"commit", kVersion, std::to_string(packed->size), std::to_string(packed->checksum)};
     if (!marriage || !marriage->oldSlot || !marriage->stamp) {
         words.push_back("none");
         return words;
@@ -267,7 +266,7 @@ std::vector<std::vector<std::string>> linesOf(const JournalContents& contents) {
         if (move.state == MoveState::Failed) lines.push_back(moveWords("failed", move.oldSlot, move.newSlot));
     }
     stepsAfter(contents.moves.size());
-    if (contents.committed) lines.push_back(commitWords(contents));
+    if (contents.committed) lines.push_back(commitWords(contents.packed, contents.marriage));
     for (const JournaledMove& move : contents.moves) {
         if (move.state == MoveState::Undone) lines.push_back(moveWords("undone", move.oldSlot, move.newSlot));
     }
@@ -375,12 +374,11 @@ dos::Status Journal::moveFailed(std::int16_t oldSlot, std::int16_t newSlot) {
 }
 
 dos::Status Journal::commit(const FileCheck& packed, const std::optional<JournaledMarriage>& marriage) {
-    JournalContents committed = contents_;
-    committed.committed = true;
-    committed.packed = packed;
-    committed.marriage = marriage;
-    const dos::Status written = append(commitWords(committed));
-    if (written) contents_ = std::move(committed);
+    const dos::Status written = append(commitWords(packed, marriage));
+    if (!written) return written;
+    contents_.committed = true;
+    contents_.packed = packed;
+    contents_.marriage = marriage;
     return written;
 }
 
@@ -398,14 +396,23 @@ dos::Status Journal::fileStep(StepKind kind, const std::string& name, const std:
     return written;
 }
 
-// Each line is made as it is written: a wave's lines are never all held at once.
-dos::Status Journal::fileSteps(std::vector<FileStep> steps) {
-    for (FileStep& step : steps) step.movesBefore = contents_.moves.size();
-    const dos::Status written = appendAll(steps.size(), [&steps](std::size_t i) { return stepWords(steps[i]); });
-    if (!written) return written;
-    contents_.fileSteps.reserve(contents_.fileSteps.size() + steps.size());
-    for (FileStep& step : steps) contents_.fileSteps.push_back(std::move(step));
+// Each step is made as its line is written: a wave's steps are never all
+// held at once but in the journal's own compact list.
+dos::Status Journal::fileSteps(std::size_t count, const std::function<FileStep(std::size_t)>& step) {
+    const std::size_t before = contents_.fileSteps.size();
+    reserveSteps(count);
+    const dos::Status written = appendAll(count, [&](std::size_t i) {
+        FileStep made = step(i);
+        made.movesBefore = contents_.moves.size();
+        contents_.fileSteps.push_back(made);
+        return stepWords(made);
+    });
+    if (!written) contents_.fileSteps.truncate(before);
     return written;
+}
+
+dos::Status Journal::fileSteps(const std::vector<FileStep>& steps) {
+    return fileSteps(steps.size(), [&steps](std::size_t i) { return steps[i]; });
 }
 
 dos::Status Journal::placementsUndone() {

@@ -7,6 +7,7 @@
 // needed, and every step is journaled before it is taken.
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,10 +33,12 @@ public:
     // The same into the run's folder itself, for good; the path it went to.
     dos::Result<std::string> setAside(const std::string& name, Journal& journal);
 
-    // Many at once: the folders the steps need, made first; the steps (Held
-    // and SetAside) journaled before any is taken, then taken, and on disk
-    // together. A file gone from its name since it was planned is passed by.
-    dos::Status moveAllIn(std::vector<FileStep> steps, Journal& journal, dos::GroupSync& group);
+    // Many at once: count steps, each made by file(i) (Held or SetAside,
+    // with the name), the folders they need made first; the steps journaled
+    // before any is taken, then taken, and on disk together. A file gone from
+    // its name since it was planned is passed by.
+    dos::Status moveAllIn(std::size_t count, const std::function<FileStep(std::size_t)>& file, Journal& journal,
+                          dos::GroupSync& group);
 
     // A held file that can't be placed, moved into the run's folder for good;
     // on disk when it returns, with the path it went to.

@@ -68,9 +68,13 @@ dos::Status copyPlayersIn(Journal& journal, const std::string& from, const std::
     contents.directory = *here;
     // The letters renamed in one go are files of the other directory: from
     // now on only their content tells them.
-    for (FileStep& step : contents.fileSteps) {
+    FileSteps steps;
+    steps.reserve(contents.fileSteps.size());
+    for (FileStep step : contents.fileSteps) {
         if (step.kind == StepKind::Renamed) step.device = step.inode = 0;
+        steps.push_back(step);
     }
+    contents.fileSteps = std::move(steps);
     if (const dos::Status rewritten = journal.rewriteAs(std::move(contents)); !rewritten) return rewritten;
     diagnose("the original player data was copied from " + from + " into " + playerName + "; " + from +
              " belongs to another directory and is left as it is");
@@ -119,24 +123,33 @@ dos::Status putMailBack(const JournaledMove& move, const std::string& playerName
 // The file steps journaled after the first movesBefore moves were started,
 // the last first.
 dos::Status undoFileSteps(const JournalContents& contents, std::size_t movesBefore) {
-    for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
-        if (step->movesBefore != movesBefore) continue;
-        if (const dos::Status undone = undoFileStep(*step); !undone) return undone;
+    for (std::size_t at = contents.fileSteps.size(); at-- > 0;) {
+        const FileStep step = contents.fileSteps[at];
+        if (step.movesBefore != movesBefore) continue;
+        if (const dos::Status undone = undoFileStep(step); !undone) return undone;
     }
     return {};
 }
 
-bool isPlacement(const FileStep& step) {
-    return step.kind == StepKind::Placed || step.kind == StepKind::Kept || step.kind == StepKind::Renamed;
+bool isPlacement(StepKind kind) {
+    return kind == StepKind::Placed || kind == StepKind::Kept || kind == StepKind::Renamed;
 }
 
-bool isRename(const FileStep& step) { return step.kind == StepKind::Renamed; }
+// Whether any step is of the kind.
+bool anyOf(const FileSteps& steps, bool (*is)(StepKind)) {
+    for (std::size_t at = 0; at < steps.size(); ++at) {
+        if (is(steps.kindAt(at))) return true;
+    }
+    return false;
+}
+
+bool isRename(StepKind kind) { return kind == StepKind::Renamed; }
 
 // Only a run that renamed letters in one step needs to know whether this is
 // still its directory.
 dos::Result<RenameSite> renameSiteOf(const JournalContents& contents) {
     RenameSite site{true, runFolderOf(contents)};
-    if (std::none_of(contents.fileSteps.begin(), contents.fileSteps.end(), isRename)) return site;
+    if (!anyOf(contents.fileSteps, isRename)) return site;
     const dos::Result<dos::DirectoryId> here = dos::identifyDirectory(kDataDirectory);
     if (!here) return here.error();
     site.sameDirectory = contents.directory && *here == *contents.directory;
@@ -146,9 +159,11 @@ dos::Result<RenameSite> renameSiteOf(const JournalContents& contents) {
 // The steps of the one kind, the last first, then on disk together.
 dos::Status undoAll(const JournalContents& contents, bool placements, const RenameSite& site, dos::GroupSync& group) {
     bool any = false;
-    for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
-        if (isPlacement(*step) != placements || step->kind == StepKind::Folder) continue;
-        const dos::Status undone = isRename(*step) ? undoRename(*step, site, &group) : undoFileStep(*step, &group);
+    for (std::size_t at = contents.fileSteps.size(); at-- > 0;) {
+        const StepKind kind = contents.fileSteps.kindAt(at);
+        if (isPlacement(kind) != placements || kind == StepKind::Folder) continue;
+        const FileStep step = contents.fileSteps[at];
+        const dos::Status undone = kind == StepKind::Renamed ? undoRename(step, site, &group) : undoFileStep(step, &group);
         if (!undone) return undone;
         any = true;
     }
@@ -158,9 +173,9 @@ dos::Status undoAll(const JournalContents& contents, bool placements, const Rena
 
 // A folder that still holds a letter the undo set aside stays, as do the folders above it.
 dos::Status removeFolders(const JournalContents& contents, const RenameSite& site) {
-    for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
-        if (step->kind != StepKind::Folder) continue;
-        const dos::Status removed = undoFileStep(*step);
+    for (std::size_t at = contents.fileSteps.size(); at-- > 0;) {
+        if (contents.fileSteps.kindAt(at) != StepKind::Folder) continue;
+        const dos::Status removed = undoFileStep(contents.fileSteps[at]);
         if (removed) continue;
         if (removed.error().err != ENOTEMPTY && removed.error().err != EEXIST) return removed;
         const dos::Result<bool> holds = holdsSetAsideLetters(contents, site);
@@ -180,8 +195,7 @@ dos::Status undoWaves(Journal& journal) {
     if (!site) return site.error();
     if (!journal.contents().placementsUndone) {
         if (const dos::Status undone = undoAll(journal.contents(), true, *site, group); !undone) return undone;
-        const std::vector<FileStep>& steps = journal.contents().fileSteps;
-        if (std::any_of(steps.begin(), steps.end(), isPlacement)) {
+        if (anyOf(journal.contents().fileSteps, isPlacement)) {
             if (const dos::Status written = journal.placementsUndone(); !written) return written;
         }
     }

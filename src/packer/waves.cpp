@@ -1,5 +1,6 @@
 #include "packer/waves.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -9,20 +10,8 @@
 namespace {
 
 constexpr const char* kDataDirectory = "";
-
-FileStep stepFor(const PlannedMail& mail) {
-    FileStep step;
-    step.kind = mail.action == MailAction::SetAside ? StepKind::SetAside : StepKind::Held;
-    step.name = mail.spelling;
-    return step;
-}
-
-// The outcome of the slot's files before the records: held or set aside.
-MailOutcome& outcomeOf(std::int16_t slot, std::int16_t& lastSlot, std::vector<MailOutcome>& outcomes) {
-    if (outcomes.empty() || lastSlot != slot) outcomes.emplace_back();
-    lastSlot = slot;
-    return outcomes.back();
-}
+// "DVPACK.OLD", the run's own and "HELD", and some room besides.
+constexpr std::size_t kMostFolders = 16;
 
 // The copy of a failed placement, taken away again; false when it stays.
 bool takenAway(const std::string& name) {
@@ -30,25 +19,41 @@ bool takenAway(const std::string& name) {
     return removed || removed.error().err == ENOENT;
 }
 
-// The letter of a moving player as it lies under its old name: a step that
-// renames it in one go where its bytes are already in the text copy's form.
-// One that can't be read is held and copied, as one out of form is.
-std::optional<FileStep> renameStepFor(const PlannedMail& mail) {
-    dos::Result<dos::File> file = dos::openFile(mail.spelling, dos::OpenMode::ReadBinary);
-    if (!file) return std::nullopt;
-    const dos::Result<MailForm> form = lookAtMail(*file);
+// One that can't be read where it lies is held and copied, as one out of form is.
+bool inFormWhereItLies(const std::string& name, MailForm& form, dos::FileId& id) {
+    dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::ReadBinary);
+    if (!file) return false;
+    const dos::Result<MailForm> read = lookAtMail(*file);
     (void)file->close();
-    if (!form || !form->inForm) return std::nullopt;
-    FileStep step;
-    step.kind = StepKind::Renamed;
-    step.name = mail.newName;
-    step.path = mail.spelling;
-    step.byRename = true;
-    step.source = form->source;
-    step.placed = form->source;
-    step.device = file->id().device;
-    step.inode = file->id().inode;
-    return step;
+    if (!read || !read->inForm) return false;
+    form = *read;
+    id = file->id();
+    return true;
+}
+
+// A slot's held or set-aside files count once, case twins and all.
+void count(const PlannedMail& mail, std::int16_t& lastSetAside, WaveOutcome& wave) {
+    if (mail.action == MailAction::Hold) ++wave.held;
+    if (mail.action != MailAction::SetAside || mail.oldSlot == lastSetAside) return;
+    ++wave.setAside;
+    lastSetAside = mail.oldSlot;
+}
+
+void absorb(MailOutcome&& outcome, WaveOutcome& wave) {
+    if (outcome.setAside) ++wave.setAside;
+    for (std::string& note : outcome.notes) wave.notes.push_back(std::move(note));
+    if (outcome.fatal) wave.fatal = outcome.fatal;
+}
+
+// Mail set aside where path says, and the operator told; fatal where it
+// could not be.
+void told(const dos::Result<std::string>& path, const std::string& name, const std::string& why, MailOutcome& outcome) {
+    if (!path) {
+        outcome.fatal = path.error();
+        return;
+    }
+    outcome.setAside = true;
+    outcome.notes.push_back(name + " was set aside as " + *path + ": " + why);
 }
 
 // The held file's name, the last part of a placement's path.
@@ -59,103 +64,135 @@ std::string heldName(const FileStep& step) { return step.path.substr(step.path.r
 MailWaves::MailWaves(const WorkPlan& plan, RunFolders& folders, Journal& journal)
     : plan_(plan), folders_(folders), journal_(journal), group_(kDataDirectory, dos::syncMethodFor(kDataDirectory)) {}
 
-std::vector<MailOutcome> MailWaves::vacate() {
-    std::vector<MailOutcome> outcomes;
+WaveOutcome MailWaves::vacate() {
+    WaveOutcome wave;
     std::vector<bool> renamed(plan_.mail.size(), false);
-    std::vector<FileStep> direct = readInPlace(renamed);
-    vacateAll(renamed, outcomes);
-    if (outcomes.empty() || !outcomes.back().fatal) journalPlacements(renamed, std::move(direct), outcomes);
-    return outcomes;
+    std::vector<Reading> readings = readInPlace(renamed);
+    // A step for every planned file, one more for each to be copied, the
+    // folders, and a few set aside on the way: the journal's list grows once.
+    const auto copies = readings.size() - static_cast<std::size_t>(std::count(renamed.begin(), renamed.end(), true));
+    journal_.reserveSteps(plan_.mail.size() + copies + kMostFolders);
+    vacateAll(renamed, wave);
+    if (!wave.fatal) readHeld(renamed, readings, wave);
+    if (!wave.fatal) journalPlacements(readings, wave);
+    return wave;
 }
 
-// In plan order; renamed marks each planned file that moves by one rename.
-std::vector<FileStep> MailWaves::readInPlace(std::vector<bool>& renamed) const {
-    std::vector<FileStep> steps;
+// One reading for each moving letter; renamed marks each planned file that
+// moves in one rename.
+std::vector<MailWaves::Reading> MailWaves::readInPlace(std::vector<bool>& renamed) const {
+    std::vector<Reading> readings;
+    readings.reserve(static_cast<std::size_t>(std::count_if(
+        plan_.mail.begin(), plan_.mail.end(), [](const PlannedMail& mail) { return mail.action == MailAction::Move; })));
     for (std::size_t i = 0; i < plan_.mail.size(); ++i) {
         if (plan_.mail[i].action != MailAction::Move) continue;
-        std::optional<FileStep> step = renameStepFor(plan_.mail[i]);
-        if (!step) continue;
+        Reading& reading = readings.emplace_back();
+        MailForm form;
+        dos::FileId id;
+        if (!inFormWhereItLies(plan_.spelling(plan_.mail[i]), form, id)) continue;
         renamed[i] = true;
-        steps.push_back(std::move(*step));
+        reading = Reading{form.source, id.device, id.inode, 0, StepKind::Renamed, true};
     }
-    return steps;
+    return readings;
 }
 
-void MailWaves::vacateAll(const std::vector<bool>& renamed, std::vector<MailOutcome>& outcomes) {
-    std::vector<FileStep> steps;
+void MailWaves::vacateAll(const std::vector<bool>& renamed, WaveOutcome& wave) {
+    std::vector<std::uint32_t> leaving;
     for (std::size_t i = 0; i < plan_.mail.size(); ++i) {
-        if (!renamed[i]) steps.push_back(stepFor(plan_.mail[i]));
+        if (!renamed[i]) leaving.push_back(static_cast<std::uint32_t>(i));
     }
-    if (steps.empty()) return;
-    if (const dos::Status moved = folders_.moveAllIn(steps, journal_, group_); !moved) {
-        outcomes.emplace_back().fatal = moved.error();
+    if (leaving.empty()) return;
+    const auto stepFor = [this, &leaving](std::size_t i) {
+        const PlannedMail& mail = plan_.mail[leaving[i]];
+        FileStep step;
+        step.kind = mail.action == MailAction::SetAside ? StepKind::SetAside : StepKind::Held;
+        step.name = plan_.spelling(mail);
+        return step;
+    };
+    if (const dos::Status moved = folders_.moveAllIn(leaving.size(), stepFor, journal_, group_); !moved) {
+        wave.fatal = moved.error();
         return;
     }
-    std::int16_t lastSlot = -1;
-    const std::vector<FileStep>& journaled = journal_.contents().fileSteps;
-    std::size_t at = journaled.size() - steps.size();
-    for (std::size_t i = 0; i < plan_.mail.size(); ++i) {
-        const PlannedMail& mail = plan_.mail[i];
-        if (renamed[i]) continue;
-        const FileStep& step = journaled[at++];
-        if (mail.action == MailAction::Move) continue;
-        MailOutcome& outcome = outcomeOf(mail.oldSlot, lastSlot, outcomes);
-        if (mail.action == MailAction::Hold) {
-            outcome.held = true;
-            continue;
-        }
-        outcome.setAside = true;
-        outcome.notes.push_back(mail.spelling + " was set aside as " + step.path + ": " + mail.why);
+    // The journal's steps follow the folders it made: the last ones are the files'.
+    const std::size_t files = journal_.contents().fileSteps.size() - leaving.size();
+    std::int16_t lastSetAside = -1;
+    for (std::size_t i = 0; i < leaving.size(); ++i) {
+        const PlannedMail& mail = plan_.mail[leaving[i]];
+        count(mail, lastSetAside, wave);
+        if (mail.action != MailAction::SetAside) continue;
+        wave.notes.push_back(plan_.spelling(mail) + " was set aside as " + journal_.contents().fileSteps[files + i].path +
+                             ": " + plan_.why(mail));
     }
 }
 
 // Each held file read once, for its form and content, before any placement
-// is journaled: a recovery knows the files by what the lines say. The
-// letters renamed in one go were read where they lay.
-void MailWaves::journalPlacements(const std::vector<bool>& renamed, std::vector<FileStep> direct,
-                                  std::vector<MailOutcome>& outcomes) {
-    std::vector<FileStep> steps;
-    auto nextDirect = direct.begin();
-    for (std::size_t i = 0; i < plan_.mail.size(); ++i) {
+// is journaled: a recovery knows the files by what the lines say.
+void MailWaves::readHeld(const std::vector<bool>& renamed, std::vector<Reading>& readings, WaveOutcome& wave) {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < plan_.mail.size() && !wave.fatal; ++i) {
         const PlannedMail& mail = plan_.mail[i];
         if (mail.action != MailAction::Move) continue;
-        if (renamed[i]) {
-            steps.push_back(std::move(*nextDirect++));
-            placedSlots_.push_back(mail.oldSlot);
-            continue;
-        }
-        dos::Result<dos::File> file = dos::openInFolder(folders_.heldFolder(), mail.spelling, dos::OpenMode::ReadBinary);
+        Reading& reading = readings[next++];
+        if (renamed[i]) continue;
+        reading.kind = StepKind::Folder;
+        const std::string held = plan_.spelling(mail);
+        dos::Result<dos::File> file = dos::openInFolder(folders_.heldFolder(), held, dos::OpenMode::ReadBinary);
         if (!file && file.error().err == ENOENT) continue;
         const dos::Result<MailForm> form = file ? lookAtMail(*file) : dos::Result<MailForm>(file.error());
         if (file) (void)file->close();
         if (!form) {
-            keep(mail.spelling, dos::describe(form.error()), outcomes.emplace_back());
-            if (outcomes.back().fatal) return;
+            MailOutcome kept;
+            keep(held, dos::describe(form.error()), kept);
+            absorb(std::move(kept), wave);
             continue;
         }
-        FileStep step;
-        step.kind = StepKind::Placed;
-        step.name = mail.newName;
-        step.path = folders_.heldFolder().path() + "/" + mail.spelling;
-        step.byRename = form->inForm;
-        step.source = form->source;
-        step.placed = form->placed;
-        steps.push_back(step);
-        placedSlots_.push_back(mail.oldSlot);
+        reading = Reading{form->source, form->placed.size, 0, form->placed.checksum, StepKind::Placed, form->inForm};
     }
-    if (steps.empty()) return;
-    // A letter whose new number is taken goes into the run's folder: an undo
-    // finds it there too.
-    if (!direct.empty()) {
+}
+
+// Every placement journaled with one sync. A letter whose new number is
+// taken goes into the run's folder: an undo finds it there too.
+void MailWaves::journalPlacements(const std::vector<Reading>& readings, WaveOutcome& wave) {
+    // The moving letters with a line: where each is in the plan and among the readings.
+    std::vector<std::uint32_t> placed;
+    std::vector<std::uint32_t> readingOf;
+    bool anyRenamed = false;
+    for (std::size_t i = 0, next = 0; i < plan_.mail.size(); ++i) {
+        if (plan_.mail[i].action != MailAction::Move) continue;
+        const std::size_t at = next++;
+        if (readings[at].kind == StepKind::Folder) continue;
+        anyRenamed = anyRenamed || readings[at].kind == StepKind::Renamed;
+        placed.push_back(static_cast<std::uint32_t>(i));
+        readingOf.push_back(static_cast<std::uint32_t>(at));
+        placedSlots_.push_back(plan_.mail[i].oldSlot);
+    }
+    if (placed.empty()) return;
+    if (anyRenamed) {
         if (const dos::Status made = folders_.makeRunFolder(journal_); !made) {
-            outcomes.emplace_back().fatal = made.error();
+            wave.fatal = made.error();
             return;
         }
     }
+    const auto stepFor = [&](std::size_t at) {
+        const PlannedMail& mail = plan_.mail[placed[at]];
+        const Reading& reading = readings[readingOf[at]];
+        FileStep step;
+        step.kind = reading.kind;
+        step.name = plan_.newName(mail);
+        step.path = reading.kind == StepKind::Renamed ? plan_.spelling(mail)
+                                                      : folders_.heldFolder().path() + "/" + plan_.spelling(mail);
+        step.byRename = reading.byRename;
+        step.source = reading.source;
+        const bool renamed = reading.kind == StepKind::Renamed;
+        step.placed = renamed ? reading.source : FileCheck{reading.placedSizeOrDevice, reading.placedChecksum};
+        step.device = renamed ? reading.placedSizeOrDevice : 0;
+        step.inode = reading.inode;
+        return step;
+    };
     firstPlacement_ = journal_.contents().fileSteps.size();
-    if (const dos::Status announced = journal_.fileSteps(std::move(steps)); !announced) {
+    if (const dos::Status announced = journal_.fileSteps(placed.size(), stepFor); !announced) {
         placedSlots_.clear();
-        outcomes.emplace_back().fatal = announced.error();
+        wave.fatal = announced.error();
     }
 }
 
@@ -239,23 +276,11 @@ dos::Status MailWaves::placeByCopy(const FileStep& step, const std::string& held
 }
 
 void MailWaves::keep(const std::string& held, const std::string& why, MailOutcome& outcome) {
-    const dos::Result<std::string> path = folders_.keepHeld(held, journal_);
-    if (!path) {
-        outcome.fatal = path.error();
-        return;
-    }
-    outcome.setAside = true;
-    outcome.notes.push_back(held + " was set aside as " + *path + ": " + why);
+    told(folders_.keepHeld(held, journal_), held, why, outcome);
 }
 
 void MailWaves::setAside(const std::string& name, const std::string& why, MailOutcome& outcome) {
-    const dos::Result<std::string> path = folders_.setAsideUnplaced(name, journal_);
-    if (!path) {
-        outcome.fatal = path.error();
-        return;
-    }
-    outcome.setAside = true;
-    outcome.notes.push_back(name + " was set aside as " + *path + ": " + why);
+    told(folders_.setAsideUnplaced(name, journal_), name, why, outcome);
 }
 
 dos::Status MailWaves::makeDurable(dos::File& players) {

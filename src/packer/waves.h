@@ -12,6 +12,8 @@
 // files are deleted only once the run is committed.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "packer/journal.h"
@@ -20,14 +22,22 @@
 #include "packer/run_folders.h"
 #include "platform/dos/dos.h"
 
+// What the files did before the records, for the counts and the notes.
+struct WaveOutcome {
+    std::uint32_t held = 0;      // dropped slots' mail, deleted once the run is committed
+    std::uint32_t setAside = 0;  // slots whose mail could not go where it belongs
+    std::vector<std::string> notes;
+    // A step failed that leaves mail under a number another player may get:
+    // the run can't go on.
+    std::optional<dos::Error> fatal;
+};
+
 class MailWaves {
 public:
     MailWaves(const WorkPlan& plan, RunFolders& folders, Journal& journal);
 
-    // Every planned file out of its name, on disk, and the placements
-    // journaled: one outcome per slot, for the counts and the notes; the
-    // last one fatal where the run can't go on.
-    std::vector<MailOutcome> vacate();
+    // Every planned file out of its name, on disk, and the placements journaled.
+    WaveOutcome vacate();
 
     // The mail of oldSlot under its new number, not yet on disk. A file
     // found there, that the run did not put there, keeps it: the mail is set
@@ -38,10 +48,22 @@ public:
     dos::Status makeDurable(dos::File& players);
 
 private:
-    std::vector<FileStep> readInPlace(std::vector<bool>& renamed) const;
-    void vacateAll(const std::vector<bool>& renamed, std::vector<MailOutcome>& outcomes);
-    void journalPlacements(const std::vector<bool>& renamed, std::vector<FileStep> direct,
-                           std::vector<MailOutcome>& outcomes);
+    // What was read of one letter to place, in the plan's order, until its
+    // line is written. A renamed letter's content stays its own: where a
+    // copy's size stands it has its device instead.
+    struct Reading {
+        FileCheck source;
+        std::uint64_t placedSizeOrDevice = 0;
+        std::uint64_t inode = 0;
+        std::uint32_t placedChecksum = 0;
+        StepKind kind = StepKind::Placed;  // Renamed where it moves in one rename; Folder for none
+        bool byRename = false;
+    };
+
+    std::vector<Reading> readInPlace(std::vector<bool>& renamed) const;
+    void vacateAll(const std::vector<bool>& renamed, WaveOutcome& wave);
+    void readHeld(const std::vector<bool>& renamed, std::vector<Reading>& readings, WaveOutcome& wave);
+    void journalPlacements(const std::vector<Reading>& readings, WaveOutcome& wave);
     MailOutcome placeByOneRename(const FileStep& step);
     dos::Status placeByCopy(const FileStep& step, const std::string& held, bool& made);
     void keep(const std::string& held, const std::string& why, MailOutcome& outcome);
