@@ -153,29 +153,31 @@ void MailWaves::readHeld(const std::vector<bool>& renamed, std::vector<Reading>&
 // Every placement journaled with one sync. A letter whose new number is
 // taken goes into the run's folder: an undo finds it there too.
 void MailWaves::journalPlacements(const std::vector<Reading>& readings, WaveOutcome& wave) {
-    // The moving letters with a line: where each is in the plan and among the readings.
-    std::vector<std::uint32_t> placed;
-    std::vector<std::uint32_t> readingOf;
     bool anyRenamed = false;
     for (std::size_t i = 0, next = 0; i < plan_.mail.size(); ++i) {
         if (plan_.mail[i].action != MailAction::Move) continue;
-        const std::size_t at = next++;
-        if (readings[at].kind == StepKind::Folder) continue;
-        anyRenamed = anyRenamed || readings[at].kind == StepKind::Renamed;
-        placed.push_back(static_cast<std::uint32_t>(i));
-        readingOf.push_back(static_cast<std::uint32_t>(at));
+        const Reading& reading = readings[next++];
+        if (reading.kind == StepKind::Folder) continue;
+        anyRenamed = anyRenamed || reading.kind == StepKind::Renamed;
         placedSlots_.push_back(plan_.mail[i].oldSlot);
     }
-    if (placed.empty()) return;
+    if (placedSlots_.empty()) return;
     if (anyRenamed) {
         if (const dos::Status made = folders_.makeRunFolder(journal_); !made) {
             wave.fatal = made.error();
             return;
         }
     }
-    const auto stepFor = [&](std::size_t at) {
-        const PlannedMail& mail = plan_.mail[placed[at]];
-        const Reading& reading = readings[readingOf[at]];
+    // The steps are made in order: each the next moving letter with a reading.
+    std::size_t planAt = 0;
+    std::size_t readingAt = 0;
+    const auto stepFor = [&](std::size_t) {
+        while (plan_.mail[planAt].action != MailAction::Move || readings[readingAt].kind == StepKind::Folder) {
+            if (plan_.mail[planAt].action == MailAction::Move) ++readingAt;
+            ++planAt;
+        }
+        const PlannedMail& mail = plan_.mail[planAt++];
+        const Reading& reading = readings[readingAt++];
         FileStep step;
         step.kind = reading.kind;
         step.name = plan_.newName(mail);
@@ -190,7 +192,7 @@ void MailWaves::journalPlacements(const std::vector<Reading>& readings, WaveOutc
         return step;
     };
     firstPlacement_ = journal_.contents().fileSteps.size();
-    if (const dos::Status announced = journal_.fileSteps(placed.size(), stepFor); !announced) {
+    if (const dos::Status announced = journal_.fileSteps(placedSlots_.size(), stepFor); !announced) {
         placedSlots_.clear();
         wave.fatal = announced.error();
     }
