@@ -10,8 +10,9 @@
 namespace {
 
 constexpr const char* kDataDirectory = "";
-// "DVPACK.OLD", the run's own and "HELD", and some room besides.
-constexpr std::size_t kMostFolders = 16;
+// Steps a wave journals besides its files': the folders ("DVPACK.OLD", the
+// run's own, "HELD") and a few letters set aside on the way.
+constexpr std::size_t kStepsBesides = 16;
 
 // The copy of a failed placement, taken away again; false when it stays.
 bool takenAway(const std::string& name) {
@@ -19,20 +20,20 @@ bool takenAway(const std::string& name) {
     return removed || removed.error().err == ENOENT;
 }
 
-// One that can't be read where it lies is held and copied, as one out of form is.
-bool inFormWhereItLies(const std::string& name, MailForm& form, dos::FileId& id) {
+// The letter read where it lies; false where it can't be read there.
+bool readWhereItLies(const std::string& name, MailForm& form, dos::FileId& id) {
     dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::ReadBinary);
     if (!file) return false;
     const dos::Result<MailForm> read = lookAtMail(*file);
-    (void)file->close();
-    if (!read || !read->inForm) return false;
-    form = *read;
     id = file->id();
+    (void)file->close();
+    if (!read) return false;
+    form = *read;
     return true;
 }
 
 // A slot's held or set-aside files count once, case twins and all.
-void count(const PlannedMail& mail, std::int16_t& lastSetAside, WaveOutcome& wave) {
+void countOut(const PlannedMail& mail, std::int16_t& lastSetAside, WaveOutcome& wave) {
     if (mail.action == MailAction::Hold) ++wave.held;
     if (mail.action != MailAction::SetAside || mail.oldSlot == lastSetAside) return;
     ++wave.setAside;
@@ -71,9 +72,9 @@ WaveOutcome MailWaves::vacate() {
     // A step for every planned file, one more for each to be copied, the
     // folders, and a few set aside on the way: the journal's list grows once.
     const auto copies = readings.size() - static_cast<std::size_t>(std::count(renamed.begin(), renamed.end(), true));
-    journal_.reserveSteps(plan_.mail.size() + copies + kMostFolders);
+    journal_.reserveSteps(plan_.mail.size() + copies + kStepsBesides);
     vacateAll(renamed, wave);
-    if (!wave.fatal) readHeld(renamed, readings, wave);
+    if (!wave.fatal) readHeld(readings, wave);
     if (!wave.fatal) journalPlacements(readings, wave);
     return wave;
 }
@@ -89,7 +90,15 @@ std::vector<MailWaves::Reading> MailWaves::readInPlace(std::vector<bool>& rename
         Reading& reading = readings.emplace_back();
         MailForm form;
         dos::FileId id;
-        if (!inFormWhereItLies(plan_.spelling(plan_.mail[i]), form, id)) continue;
+        // One that can't be read where it lies is held, and read there.
+        if (!readWhereItLies(plan_.spelling(plan_.mail[i]), form, id)) {
+            reading.kind = StepKind::Held;
+            continue;
+        }
+        if (!form.inForm) {
+            reading = Reading{form.source, form.placed.size, 0, form.placed.checksum, StepKind::Placed, false};
+            continue;
+        }
         renamed[i] = true;
         reading = Reading{form.source, id.device, id.inode, 0, StepKind::Renamed, true};
     }
@@ -118,22 +127,23 @@ void MailWaves::vacateAll(const std::vector<bool>& renamed, WaveOutcome& wave) {
     std::int16_t lastSetAside = -1;
     for (std::size_t i = 0; i < leaving.size(); ++i) {
         const PlannedMail& mail = plan_.mail[leaving[i]];
-        count(mail, lastSetAside, wave);
+        countOut(mail, lastSetAside, wave);
         if (mail.action != MailAction::SetAside) continue;
         wave.notes.push_back(plan_.spelling(mail) + " was set aside as " + journal_.contents().fileSteps[files + i].path +
                              ": " + plan_.why(mail));
     }
 }
 
-// Each held file read once, for its form and content, before any placement
-// is journaled: a recovery knows the files by what the lines say.
-void MailWaves::readHeld(const std::vector<bool>& renamed, std::vector<Reading>& readings, WaveOutcome& wave) {
+// Each held file that could not be read where it lay read now, for its form
+// and content, before any placement is journaled: a recovery knows the files
+// by what the lines say.
+void MailWaves::readHeld(std::vector<Reading>& readings, WaveOutcome& wave) {
     std::size_t next = 0;
     for (std::size_t i = 0; i < plan_.mail.size() && !wave.fatal; ++i) {
         const PlannedMail& mail = plan_.mail[i];
         if (mail.action != MailAction::Move) continue;
         Reading& reading = readings[next++];
-        if (renamed[i]) continue;
+        if (reading.kind != StepKind::Held) continue;
         reading.kind = StepKind::Folder;
         const std::string held = plan_.spelling(mail);
         dos::Result<dos::File> file = dos::openInFolder(folders_.heldFolder(), held, dos::OpenMode::ReadBinary);
@@ -211,6 +221,13 @@ MailOutcome MailWaves::place(std::int16_t oldSlot) {
     // rename that never replaces finds it by itself.
     const dos::Error taken{dos::Op::Open, EEXIST, step.name, {}};
     if (!step.byRename) {
+        // The game may delete mail: a letter gone before it was held leaves nothing to copy.
+        const dos::Result<bool> there = dos::existsInFolder(folders_.heldFolder(), held);
+        if (!there) {
+            outcome.fatal = there.error();
+            return outcome;
+        }
+        if (!*there) return outcome;
         const dos::Result<dos::Entry> target = dos::query(step.name);
         if (!target) {
             outcome.fatal = target.error();

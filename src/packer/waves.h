@@ -56,13 +56,16 @@ private:
         std::uint64_t placedSizeOrDevice = 0;
         std::uint64_t inode = 0;
         std::uint32_t placedChecksum = 0;
-        StepKind kind = StepKind::Placed;  // Renamed where it moves in one rename; Folder for none
+        // Renamed where it moves in one rename, Placed where it is copied (or
+        // renamed) from its held file, Held while it is still to be read
+        // there, Folder where it has no line.
+        StepKind kind = StepKind::Placed;
         bool byRename = false;
     };
 
     std::vector<Reading> readInPlace(std::vector<bool>& renamed) const;
     void vacateAll(const std::vector<bool>& renamed, WaveOutcome& wave);
-    void readHeld(const std::vector<bool>& renamed, std::vector<Reading>& readings, WaveOutcome& wave);
+    void readHeld(std::vector<Reading>& readings, WaveOutcome& wave);
     void journalPlacements(const std::vector<Reading>& readings, WaveOutcome& wave);
     MailOutcome placeByOneRename(const FileStep& step);
     dos::Status placeByCopy(const FileStep& step, const std::string& held, bool& made);

@@ -296,13 +296,12 @@ TEST_F(Compact, MailThatCantGoWhereItBelongsIsSetAsideAndCounted) {
         return files;
     };
     const Case cases[] = {
-        // Opens: the mail read where it lies, seven of the three folders made,
-        // the held mail read for its form, then for the copy, then its new file.
-        {"the new file won't open", [] { putFile("MAIL2.DAT", "two\n"); }, [] { faults().failNth(Kind::Open, 11); },
+        // Opens: the mail read where it lies for its form, seven of the three
+        // folders made, the held mail read for the copy, then its new file.
+        {"the new file won't open", [] { putFile("MAIL2.DAT", "two\n"); }, [] { faults().failNth(Kind::Open, 10); },
          with({{setAside("MAIL2.DAT"), "two\n"}})},
-        // Reads: the mail where it lies and once held, for its form, three
-        // records, then the mail's bytes.
-        {"the copy fails half-way", [] { putFile("MAIL2.DAT", "two\n"); }, [] { faults().failNth(Kind::Read, 9); },
+        // Reads: the mail where it lies, for its form, three records, then the mail's bytes.
+        {"the copy fails half-way", [] { putFile("MAIL2.DAT", "two\n"); }, [] { faults().failNth(Kind::Read, 7); },
          with({{setAside("MAIL2.DAT"), "two\n"}})},
         // Unreadable where it lies, the mail is held to be copied.
         {"unreadable", [] { putFile("MAIL2.DAT", "two"); },
@@ -318,7 +317,7 @@ TEST_F(Compact, MailThatCantGoWhereItBelongsIsSetAsideAndCounted) {
          [] { faults().onNth(Kind::Rename, 1, [] { putFile("MAIL1.DAT", "not mine"); }); },
          with({{setAside("MAIL2.DAT"), "two"}, {"MAIL1.DAT", "not mine"}})},
         {"a file appears under the new number of mail to copy", [] { putFile("MAIL2.DAT", "two\n"); },
-         [] { faults().onNth(Kind::Open, 9, [] { putFile("MAIL1.DAT", "not mine"); }); },
+         [] { faults().onNth(Kind::Open, 8, [] { putFile("MAIL1.DAT", "not mine"); }); },
          with({{setAside("MAIL2.DAT"), "two\n"}, {"MAIL1.DAT", "not mine"}})},
         {"a mail file in two spellings",
          [] {
