@@ -361,6 +361,20 @@ TEST_F(Compact, MailThatCantGoWhereItBelongsIsSetAsideAndCounted) {
     }
 }
 
+// The game may delete mail while the run reads it: a letter gone before it
+// could be held leaves nothing to copy, and the run goes on.
+TEST_F(Compact, ALetterGoneBeforeItIsHeldLeavesNothingToCopy) {
+    putFile("MAIL2.DAT", "two\n");
+    // The first rename holds the letter, which is to be copied.
+    const CompactResult result = compact(records("LDL"), std::nullopt, "PLAYER.DAT", [] {
+        faults().onNth(Kind::Rename, 1, [] { ASSERT_EQ(::unlink("MAIL2.DAT"), 0); });
+    });
+    EXPECT_FALSE(result.recordError);
+    EXPECT_EQ(result.mailErrorCount, 0);
+    EXPECT_EQ(result.mail.moved, 0u);
+    EXPECT_EQ(snapshot(), (Snapshot{{"PLAYER.DAT", liveRecordsOf("LDL")}}));
+}
+
 // A read-only file can't leave its number (the run refuses to start over
 // one); met in the loop, it stops the loop before anything is copied.
 TEST_F(Compact, MailThatCanGoNeitherHomeNorAsideStopsTheLoop) {
