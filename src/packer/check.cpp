@@ -63,6 +63,7 @@ std::vector<std::string> namesAnUndoChanges(const JournalContents& contents) {
     }
     for (const FileStep& step : contents.fileSteps) {
         if (step.kind != StepKind::Folder) names.insert(step.name);
+        if (step.kind == StepKind::Renamed) names.insert(step.path);
     }
     return {names.begin(), names.end()};
 }
@@ -206,7 +207,7 @@ void foreseeMarriage(const MarriageFile& marriage, Forecast& forecast) {
 std::vector<std::string> setAsideMail(const WorkPlan& plan) {
     std::vector<std::string> notes;
     for (const PlannedMail& mail : plan.mail) {
-        if (mail.action == MailAction::SetAside) notes.push_back(mail.spelling + ": " + mail.why);
+        if (mail.action == MailAction::SetAside) notes.push_back(plan.spelling(mail) + ": " + plan.why(mail));
     }
     return notes;
 }

@@ -47,10 +47,14 @@ std::optional<dos::Error> syncProblem(dos::File& destination, MailWaves& mail) {
 
 // Before the records: every mail file that leaves its name is out of it.
 bool vacated(MailWaves& mail, CompactResult& result) {
-    for (const MailOutcome& outcome : mail.vacate()) {
-        if (!tell(outcome, result)) return false;
-    }
-    return true;
+    const WaveOutcome wave = mail.vacate();
+    for (const std::string& note : wave.notes) diagnose(note);
+    result.mailErrorCount = static_cast<std::uint16_t>(result.mailErrorCount + wave.setAside);
+    result.mail.setAside += wave.setAside;
+    result.mail.deleted += wave.held;
+    if (!wave.fatal) return true;
+    result.recordError = *wave.fatal;
+    return false;
 }
 
 }  // namespace

@@ -28,14 +28,14 @@ std::string joined(const std::vector<std::string>& parts) {
 
 std::string slotOf(const std::optional<std::int32_t>& slot) { return slot ? std::to_string(*slot) : "?"; }
 
-std::string mailLine(const PlannedMail& mail) {
+std::string mailLine(const WorkPlan& plan, const PlannedMail& mail) {
     switch (mail.action) {
     case MailAction::Move:
-        return "mail: " + mail.spelling + " -> " + mail.newName +
+        return "mail: " + plan.spelling(mail) + " -> " + plan.newName(mail) +
                (mail.byRename ? " (renamed)" : " (copied as text, the old file deleted)");
     case MailAction::Hold:
-        return "mail: " + mail.spelling + " deleted, as slot " + std::to_string(mail.oldSlot) + " is dropped";
-    case MailAction::SetAside: return "mail: " + mail.spelling + " set aside in DVPACK.OLD: " + mail.why;
+        return "mail: " + plan.spelling(mail) + " deleted, as slot " + std::to_string(mail.oldSlot) + " is dropped";
+    case MailAction::SetAside: return "mail: " + plan.spelling(mail) + " set aside in DVPACK.OLD: " + plan.why(mail);
     }
     return "";
 }
@@ -62,7 +62,7 @@ std::string planText(const Forecast& forecast) {
     text += "kept: " + keptSlots(plan.newSlots) + "\n";
     text += "dropped: " + droppedSlots(plan.newSlots) + "\n";
     if (forecast.tempName) text += "temporary file: " + *forecast.tempName + "\n";
-    for (const PlannedMail& mail : plan.mail) text += mailLine(mail) + "\n";
+    for (const PlannedMail& mail : plan.mail) text += mailLine(plan, mail) + "\n";
     if (plan.mail.empty()) text += "mail: no mail file moves or goes\n";
     return text + marriageLine(forecast) + "\n";
 }

@@ -1,5 +1,6 @@
 #include "packer/held_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <set>
@@ -165,7 +166,92 @@ dos::Status undoKept(const FileStep& step, const dos::GroupSync* group) {
     return dos::syncFolder(kept.folder);
 }
 
+bool bareName(const std::string& name) { return !name.empty() && name.find_first_of("/\\") == std::string::npos; }
+
+// Without a read where the directory is the run's own: the file the run
+// renamed, whatever was written to it since. An identity of 0 is unknown.
+dos::Result<bool> isRenamedLetter(const FileStep& step, const dos::Entry& target, bool sameDirectory) {
+    if (sameDirectory && step.inode != 0) return target.device == step.device && target.inode == step.inode;
+    const dos::Result<FileCheck> content = checkFile(target.spelling);
+    if (!content) return content.error();
+    return *content == step.source;
+}
+
+dos::Status dataDirectorySynced(const dos::GroupSync* group) {
+    if (group != nullptr && group->method() == dos::SyncMethod::FileSystem) return {};
+    return dos::syncDirectory(kDataDirectory);
+}
+
+// The old name is taken: by the letter itself where a link was made and the
+// old name not yet removed, else by another file, and the letter goes aside.
+dos::Status setAsideTaken(const FileStep& step, const dos::Entry& target, const RenameSite& site,
+                          const dos::GroupSync* group) {
+    const dos::Result<dos::Entry> old = dos::queryAsSpelt(step.path);
+    if (!old) return old.error();
+    if (old->found == dos::Found::Exists && old->device == target.device && old->inode == target.inode) {
+        if (const dos::Status removed = dos::deleteFile(target.spelling); !removed) return removed;
+        return dataDirectorySynced(group);
+    }
+    const dos::Error taken{dos::Op::Rename, EEXIST, target.spelling, step.path};
+    if (site.runFolder.empty()) return taken;
+    dos::Result<std::optional<Place>> place = placeOf(site.runFolder + "/" + step.path);
+    if (!place) return place.error();
+    if (!*place) return taken;
+    const Place& aside = **place;
+    if (const dos::Status moved = dos::moveIntoFolder(target.spelling, aside.folder, aside.name); !moved) return moved;
+    if (const dos::Status entered = synced(aside.folder, group); !entered) return entered;
+    diagnose(step.path + " is taken, so its mail, found under " + target.spelling + ", was set aside as " +
+             site.runFolder + "/" + step.path);
+    return {};
+}
+
 }  // namespace
+
+std::string runFolderOf(const JournalContents& contents) {
+    for (const FileStep& step : contents.fileSteps) {
+        if (step.kind == StepKind::Folder && std::count(step.path.begin(), step.path.end(), '/') == 1) return step.path;
+    }
+    return "";
+}
+
+dos::Status undoRename(const FileStep& step, const RenameSite& site, const dos::GroupSync* group) {
+    if (!bareName(step.name)) return notOurs(step.name);
+    if (!bareName(step.path)) return notOurs(step.path);
+    const dos::Result<dos::Entry> target = dos::query(step.name);
+    if (!target) return target.error();
+    if (!target->exists()) {
+        const dos::Result<dos::Entry> old = dos::query(step.path);
+        if (!old) return old.error();
+        // The game may delete mail; the players matter more than a letter.
+        if (!old->exists()) diagnose(step.path + " is gone: neither it nor " + step.name + " exists");
+        return {};
+    }
+    if (target->found != dos::Found::Exists || target->type != dos::Type::File) return {};
+    const dos::Result<bool> ours = isRenamedLetter(step, *target, site.sameDirectory);
+    if (!ours) return ours.error();
+    if (!*ours) return {};
+    const dos::Status back = dos::renameFile(target->spelling, step.path);
+    if (back) return dataDirectorySynced(group);
+    if (back.error().err != EEXIST) return back;
+    return setAsideTaken(step, *target, site, group);
+}
+
+dos::Result<bool> holdsSetAsideLetters(const JournalContents& contents, const RenameSite& site) {
+    std::optional<Place> folder;
+    for (const FileStep& step : contents.fileSteps) {
+        if (step.kind != StepKind::Renamed || !bareName(step.path) || site.runFolder.empty()) continue;
+        if (!folder) {
+            dos::Result<std::optional<Place>> place = placeOf(site.runFolder + "/" + step.path);
+            if (!place) return place.error();
+            if (!*place) return false;
+            folder = std::move(**place);
+        }
+        const dos::Result<bool> there = dos::existsInFolder(folder->folder, step.path);
+        if (!there) return there.error();
+        if (*there) return true;
+    }
+    return false;
+}
 
 dos::Status undoFileStep(const FileStep& step, const dos::GroupSync* group) {
     if (step.kind == StepKind::Folder) return removeMadeFolder(step.path);
@@ -215,13 +301,14 @@ std::vector<std::string> dropHeldFiles(const JournalContents& contents) {
         if (!deleted && !gone(deleted)) stays(step.path, deleted.error());
     }
     folder.reset();
-    for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
-        if (step->kind != StepKind::Folder) continue;
-        const dos::Status removed = removeMadeFolder(step->path);
+    for (std::size_t at = contents.fileSteps.size(); at-- > 0;) {
+        if (contents.fileSteps.kindAt(at) != StepKind::Folder) continue;
+        const std::string path = contents.fileSteps[at].path;
+        const dos::Status removed = removeMadeFolder(path);
         if (removed) continue;
         // Set-aside mail keeps its folders, and its lines have named them already.
         const bool stillHolds = removed.error().err == ENOTEMPTY || removed.error().err == EEXIST;
-        if (!(stillHolds && anySetAside)) stays(step->path, removed.error());
+        if (!(stillHolds && anySetAside)) stays(path, removed.error());
     }
     return problems;
 }

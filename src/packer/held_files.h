@@ -18,6 +18,30 @@
 // file system: then group's commit puts it there.
 dos::Status undoFileStep(const FileStep& step, const dos::GroupSync* group = nullptr);
 
+// Where the undo of a Renamed step stands: whether the data directory is
+// the one the run worked in (a copy's files have new inodes, so only their
+// content tells them), and the run's folder, where a letter goes whose old
+// name was taken meanwhile.
+struct RenameSite {
+    bool sameDirectory = true;
+    std::string runFolder;
+};
+
+// The run's own folder, as its journal names it; empty when it made none.
+std::string runFolderOf(const JournalContents& contents);
+
+// Puts the letter found under the step's new name back under its old one by
+// a rename that never replaces, when it is the run's: the same file, or in a
+// copy of the directory the same content; anything else is left as it is.
+// Where the old name is taken the letter can't stay under a number that is
+// another player's again: it goes into the run's folder, and the operator
+// is told. On disk as undoFileStep's steps are.
+dos::Status undoRename(const FileStep& step, const RenameSite& site, const dos::GroupSync* group = nullptr);
+
+// Whether the run's folder holds a letter an undo set aside: then it stays,
+// and the folders it lies in.
+dos::Result<bool> holdsSetAsideLetters(const JournalContents& contents, const RenameSite& site);
+
 // After the commit: deletes the held files, then removes the folders the run
 // made, each once it is empty. Goes on past a failure; for the operator, each
 // file or folder that stays and why.

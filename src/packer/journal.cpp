@@ -123,6 +123,7 @@ const char* stepWord(StepKind kind) {
     case StepKind::SetAside: return "aside";
     case StepKind::Placed: return "place";
     case StepKind::Kept: return "keep";
+    case StepKind::Renamed: return "rename";
     }
     return "";
 }
@@ -131,9 +132,19 @@ constexpr const char* kRenamed = "rename";
 constexpr const char* kCopied = "copy";
 constexpr const char* kPlacementsUndone = "unplaced";
 
-// "place rename|copy <new name> <held path> <held size> <held CRC> <placed size> <placed CRC>".
+// "place rename|copy <new name> <held path> <held size> <held CRC> <placed size> <placed CRC>";
+// "rename <new name> <old name> <size> <CRC> <device> <inode>".
 std::vector<std::string> stepWords(const FileStep& step) {
     if (step.kind == StepKind::Folder) return {stepWord(step.kind), step.path};
+    if (step.kind == StepKind::Renamed) {
+        return {stepWord(step.kind),
+                step.name,
+                step.path,
+                std::to_string(step.source.size),
+                std::to_string(step.source.checksum),
+                std::to_string(step.device),
+                std::to_string(step.inode)};
+    }
     if (step.kind != StepKind::Placed) return {stepWord(step.kind), step.name, step.path};
     return {stepWord(step.kind),
             step.byRename ? kRenamed : kCopied,
@@ -146,7 +157,8 @@ std::vector<std::string> stepWords(const FileStep& step) {
 }
 
 std::optional<StepKind> stepKind(const std::string& word) {
-    for (const StepKind kind : {StepKind::Folder, StepKind::Held, StepKind::SetAside, StepKind::Placed, StepKind::Kept}) {
+    for (const StepKind kind :
+         {StepKind::Folder, StepKind::Held, StepKind::SetAside, StepKind::Placed, StepKind::Kept, StepKind::Renamed}) {
         if (word == stepWord(kind)) return kind;
     }
     return std::nullopt;
@@ -171,8 +183,20 @@ bool applyPlacement(const std::vector<std::string>& words, JournalContents& cont
     return true;
 }
 
+bool applyRename(const std::vector<std::string>& words, JournalContents& contents) {
+    if (words.size() != 7 || words[1].empty() || words[2].empty()) return false;
+    const std::optional<FileCheck> content = checkIn(words[3], words[4]);
+    const auto device = numberIn<std::uint64_t>(words[5]);
+    const auto inode = numberIn<std::uint64_t>(words[6]);
+    if (!content || !device || !inode) return false;
+    contents.fileSteps.push_back(
+        {StepKind::Renamed, words[1], words[2], contents.moves.size(), true, *content, *content, *device, *inode});
+    return true;
+}
+
 bool applyFileStep(StepKind kind, const std::vector<std::string>& words, JournalContents& contents) {
     if (kind == StepKind::Placed) return applyPlacement(words, contents);
+    if (kind == StepKind::Renamed) return applyRename(words, contents);
     const std::size_t expected = kind == StepKind::Folder ? 2 : 3;
     if (words.size() != expected || words[1].empty() || words.back().empty()) return false;
     contents.fileSteps.push_back({kind, kind == StepKind::Folder ? "" : words[1], words.back(), contents.moves.size()});
@@ -209,11 +233,10 @@ std::vector<std::string> beginWords(const JournalContents& contents) {
             contents.tempName};
 }
 
-std::vector<std::string> commitWords(const JournalContents& contents) {
-    const std::optional<JournaledMarriage>& marriage = contents.marriage;
-    if (!contents.packed) return {"commit", marriage ? std::to_string(marriage->newSlot) : "none"};
-    std::vector<std::string> words{"commit", kVersion, std::to_string(contents.packed->size),
-                                   std::to_string(contents.packed->checksum)};
+std::vector<std::string> commitWords(const std::optional<FileCheck>& packed,
+                                     const std::optional<JournaledMarriage>& marriage) {
+    if (!packed) return {"commit", marriage ? std::to_string(marriage->newSlot) : "none"};
+    std::vector<std::string> words{"commit", kVersion, std::to_string(packed->size), std::to_string(packed->checksum)};
     if (!marriage || !marriage->oldSlot || !marriage->stamp) {
         words.push_back("none");
         return words;
@@ -243,7 +266,7 @@ std::vector<std::vector<std::string>> linesOf(const JournalContents& contents) {
         if (move.state == MoveState::Failed) lines.push_back(moveWords("failed", move.oldSlot, move.newSlot));
     }
     stepsAfter(contents.moves.size());
-    if (contents.committed) lines.push_back(commitWords(contents));
+    if (contents.committed) lines.push_back(commitWords(contents.packed, contents.marriage));
     for (const JournaledMove& move : contents.moves) {
         if (move.state == MoveState::Undone) lines.push_back(moveWords("undone", move.oldSlot, move.newSlot));
     }
@@ -330,12 +353,11 @@ dos::Status Journal::appendAll(std::size_t count, const std::function<std::vecto
 }
 
 dos::Status Journal::commit(const FileCheck& packed, const std::optional<JournaledMarriage>& marriage) {
-    JournalContents committed = contents_;
-    committed.committed = true;
-    committed.packed = packed;
-    committed.marriage = marriage;
-    const dos::Status written = append(commitWords(committed));
-    if (written) contents_ = std::move(committed);
+    const dos::Status written = append(commitWords(packed, marriage));
+    if (!written) return written;
+    contents_.committed = true;
+    contents_.packed = packed;
+    contents_.marriage = marriage;
     return written;
 }
 
@@ -353,14 +375,23 @@ dos::Status Journal::fileStep(StepKind kind, const std::string& name, const std:
     return written;
 }
 
-// Each line is made as it is written: a wave's lines are never all held at once.
-dos::Status Journal::fileSteps(std::vector<FileStep> steps) {
-    for (FileStep& step : steps) step.movesBefore = contents_.moves.size();
-    const dos::Status written = appendAll(steps.size(), [&steps](std::size_t i) { return stepWords(steps[i]); });
-    if (!written) return written;
-    contents_.fileSteps.reserve(contents_.fileSteps.size() + steps.size());
-    for (FileStep& step : steps) contents_.fileSteps.push_back(std::move(step));
+// Each step is made as its line is written: a wave's steps are never all
+// held at once but in the journal's own compact list.
+dos::Status Journal::fileSteps(std::size_t count, const std::function<FileStep(std::size_t)>& step) {
+    const std::size_t before = contents_.fileSteps.size();
+    reserveSteps(count);
+    const dos::Status written = appendAll(count, [&](std::size_t i) {
+        FileStep made = step(i);
+        made.movesBefore = contents_.moves.size();
+        contents_.fileSteps.push_back(made);
+        return stepWords(made);
+    });
+    if (!written) contents_.fileSteps.truncate(before);
     return written;
+}
+
+dos::Status Journal::fileSteps(const std::vector<FileStep>& steps) {
+    return fileSteps(steps.size(), [&steps](std::size_t i) { return steps[i]; });
 }
 
 dos::Status Journal::placementsUndone() {

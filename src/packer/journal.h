@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "packer/checksum.h"
+#include "packer/file_steps.h"
 #include "packer/marriage.h"
 #include "platform/dos/dos.h"
 
@@ -57,30 +58,6 @@ struct JournaledMarriage {
     std::optional<MarriageStamp> stamp;
 };
 
-// What a run does with a file that must leave its name, journaled before it
-// is done: Folder makes the folder at path; Held moves name to path until the
-// commit, then deletes it; SetAside moves name to path for good. Placed puts
-// the held file at path under the new name, by a rename or a text copy; Kept
-// moves the held file name to path, in the run's folder, for good, where it
-// could not be placed.
-enum class StepKind { Folder, Held, SetAside, Placed, Kept };
-
-struct FileStep {
-    StepKind kind = StepKind::Folder;
-    std::string name;  // as spelt in the data directory; empty for a folder
-    std::string path;  // relative to the data directory, slash-separated
-    // Mail moves started before it: where it falls among them, so an undo
-    // takes everything back in the reverse order it was done.
-    std::size_t movesBefore = 0;
-    // Placed: how, and the content of the held file and of what goes under
-    // name, so an undo knows both wherever it finds them.
-    bool byRename = false;
-    FileCheck source{};
-    FileCheck placed{};
-
-    bool operator==(const FileStep&) const = default;
-};
-
 struct JournalContents {
     std::string tempName;
     FileIdentity original;
@@ -89,7 +66,7 @@ struct JournalContents {
     std::optional<std::uint32_t> originalChecksum;
     std::optional<dos::DirectoryId> directory;
     std::vector<JournaledMove> moves;  // in the order they were started
-    std::vector<FileStep> fileSteps;   // in the order they were journaled
+    FileSteps fileSteps;               // in the order they were journaled
     // Once the new "PLAYER.DAT" is on disk: its content (since the second
     // format) and the married player's numbers, if there is one to write.
     bool committed = false;
@@ -122,8 +99,13 @@ public:
     dos::Status undone(std::size_t move);
     // Before the step is taken.
     dos::Status fileStep(StepKind kind, const std::string& name, const std::string& path);
-    // Before any of them is taken: every line written, then one sync.
-    dos::Status fileSteps(std::vector<FileStep> steps);
+    // Before any of them is taken: count lines, each made of step(i) as it
+    // is written, i = 0, 1, ... in turn, then one sync; in contents() once
+    // they are on disk.
+    dos::Status fileSteps(std::size_t count, const std::function<FileStep(std::size_t)>& step);
+    dos::Status fileSteps(const std::vector<FileStep>& steps);
+    // Room for that many more steps, so a large run's list grows once.
+    void reserveSteps(std::size_t more) { contents_.fileSteps.reserve(contents_.fileSteps.size() + more); }
     // Once every placement is undone and that is on disk.
     dos::Status placementsUndone();
 

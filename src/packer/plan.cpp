@@ -54,8 +54,7 @@ std::optional<std::string> folderProblem() {
 
 class Planner {
 public:
-    Planner(WorkPlan& plan, std::string_view caseReference, bool readMail)
-        : plan_(plan), caseReference_(caseReference), readMail_(readMail) {}
+    Planner(WorkPlan& plan, bool readMail) : plan_(plan), readMail_(readMail) {}
 
     // The mail of a slot that is dropped (newSlot -1) or moves.
     void planMail(std::int16_t oldSlot, std::int16_t newSlot) {
@@ -78,9 +77,7 @@ public:
             return;
         }
         PlannedMail& mail = add(oldSlot, newSlot, entry->spelling, newSlot < 0 ? MailAction::Hold : MailAction::Move, "");
-        if (newSlot < 0) return;
-        mail.newName = dos::inCaseStyleOf(mailName(newSlot), caseReference_);
-        if (!readMail_) return;
+        if (newSlot < 0 || !readMail_) return;
         // One that can't be read now is copied, and set aside when the copy fails.
         const dos::Result<MailForm> form = lookAtMail(entry->spelling);
         mail.byRename = form && form->inForm;
@@ -89,7 +86,7 @@ public:
 private:
     PlannedMail& add(std::int16_t oldSlot, std::int16_t newSlot, const std::string& spelling, MailAction action,
                      const std::string& why) {
-        return plan_.mail.emplace_back(PlannedMail{oldSlot, newSlot, spelling, action, false, why, ""});
+        return plan_.add(PlannedMail{oldSlot, newSlot, action, false}, spelling, why);
     }
 
     void refuse(std::string why) {
@@ -97,7 +94,6 @@ private:
     }
 
     WorkPlan& plan_;
-    std::string_view caseReference_;
     bool readMail_;
 };
 
@@ -106,9 +102,10 @@ WorkPlan planFrom(const DeletedSlots& deleted, std::optional<std::int32_t> marri
     WorkPlan plan;
     const auto recordCount = std::ssize(deleted);
     plan.records = recordCount;
+    plan.caseReference = caseReference;
     plan.marriedSlot = marriedSlot;
     if (marriedSlot) plan.newMarriedSlot = *marriedSlot < 0 ? *marriedSlot : -1;
-    Planner planner(plan, caseReference, readMail);
+    Planner planner(plan, readMail);
     plan.newSlots.reserve(deleted.size());
     for (std::int64_t slot = 0; slot < recordCount; ++slot) {
         const auto oldSlot = static_cast<std::int16_t>(slot);
@@ -131,6 +128,34 @@ dos::Result<WorkPlan> plan(const std::string& playerName, std::int64_t recordCou
 }
 
 }  // namespace
+
+std::string WorkPlan::spelling(const PlannedMail& mail) const {
+    if (mail.spelling == kUsualSpelling) return mailName(mail.oldSlot);
+    return texts.c_str() + mail.spelling;
+}
+
+std::string WorkPlan::newName(const PlannedMail& mail) const {
+    if (mail.action != MailAction::Move) return "";
+    return dos::inCaseStyleOf(mailName(mail.newSlot), caseReference);
+}
+
+std::string WorkPlan::why(const PlannedMail& mail) const {
+    if (mail.why == kNoText) return "";
+    return texts.c_str() + mail.why;
+}
+
+// Each text ends in a NUL, which no name on disk and no message holds.
+PlannedMail& WorkPlan::add(PlannedMail planned, std::string_view spelt, std::string_view why) {
+    const auto keep = [this](std::string_view text) {
+        const auto at = static_cast<std::uint32_t>(texts.size());
+        texts.append(text);
+        texts.push_back('\0');
+        return at;
+    };
+    planned.spelling = spelt == mailName(planned.oldSlot) ? kUsualSpelling : keep(spelt);
+    planned.why = why.empty() ? kNoText : keep(why);
+    return mail.emplace_back(planned);
+}
 
 dos::Result<WorkPlan> planWork(const std::string& playerName, std::int64_t recordCount,
                                std::optional<std::int32_t> marriedSlot, std::string_view caseReference) {

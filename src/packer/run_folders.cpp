@@ -66,21 +66,39 @@ dos::Status RunFolders::openHeldFolder(Journal& journal) {
     return {};
 }
 
-dos::Status RunFolders::moveAllIn(std::vector<FileStep> steps, Journal& journal, dos::GroupSync& group) {
+dos::Result<std::string> RunFolders::moveInto(dos::Folder& folder, StepKind kind, const std::string& name,
+                                              Journal& journal) {
+    const std::string path = folder.path() + "/" + name;
+    if (const dos::Status announced = journal.fileStep(kind, name, path); !announced) return announced.error();
+    if (const dos::Status moved = dos::moveIntoFolder(name, folder, name); !moved) return moved.error();
+    // Both directories hold the move: a crash must find the file in one place.
+    if (const dos::Status entered = dos::syncFolder(folder); !entered) return entered.error();
+    if (const dos::Status left = dos::syncDirectory(kDataDirectory); !left) return left.error();
+    return path;
+}
+
+dos::Status RunFolders::moveAllIn(std::size_t count, const std::function<FileStep(std::size_t)>& file,
+                                  Journal& journal, dos::GroupSync& group) {
     bool holding = false;
     bool settingAside = false;
-    for (const FileStep& step : steps) (step.kind == StepKind::Held ? holding : settingAside) = true;
+    for (std::size_t i = 0; i < count; ++i) (file(i).kind == StepKind::Held ? holding : settingAside) = true;
     if (holding) {
         if (const dos::Status opened = openHeldFolder(journal); !opened) return opened;
     }
     if (settingAside) {
         if (const dos::Status opened = openRunFolder(journal); !opened) return opened;
     }
-    for (FileStep& step : steps) step.path = (step.kind == StepKind::Held ? held_ : run_).path() + "/" + step.name;
-    if (const dos::Status announced = journal.fileSteps(steps); !announced) return announced;
-    for (const FileStep& step : steps) {
-        dos::Folder& folder = step.kind == StepKind::Held ? held_ : run_;
-        const dos::Status moved = dos::moveIntoFolder(step.name, folder, step.name);
+    const auto folderFor = [this](StepKind kind) -> dos::Folder& { return kind == StepKind::Held ? held_ : run_; };
+    const std::size_t first = journal.contents().fileSteps.size();
+    const dos::Status announced = journal.fileSteps(count, [&](std::size_t i) {
+        FileStep step = file(i);
+        step.path = folderFor(step.kind).path() + "/" + step.name;
+        return step;
+    });
+    if (!announced) return announced;
+    for (std::size_t i = 0; i < count; ++i) {
+        const FileStep step = journal.contents().fileSteps[first + i];
+        const dos::Status moved = dos::moveIntoFolder(step.name, folderFor(step.kind), step.name);
         if (!moved && moved.error().err != ENOENT) return moved;
     }
     // Both directories hold each move: a crash must find every file in one place.
@@ -98,6 +116,11 @@ dos::Result<std::string> RunFolders::keepHeld(const std::string& name, Journal& 
     if (const dos::Status entered = dos::syncFolder(run_); !entered) return entered.error();
     if (const dos::Status left = dos::syncFolder(held_); !left) return left.error();
     return path;
+}
+
+dos::Result<std::string> RunFolders::setAsideUnplaced(const std::string& name, Journal& journal) {
+    if (const dos::Status opened = openRunFolder(journal); !opened) return opened.error();
+    return moveInto(run_, StepKind::SetAside, name, journal);
 }
 
 dos::Status RunFolders::commitPlacements(dos::GroupSync& group) {

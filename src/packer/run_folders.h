@@ -7,6 +7,7 @@
 // needed, and every step is journaled before it is taken.
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,14 +27,22 @@ public:
     // The folder name in the case style of caseReference.
     RunFolders(std::time_t started, std::string_view caseReference);
 
-    // Many at once: the folders the steps need, made first; the steps (Held
-    // and SetAside) journaled before any is taken, then taken, and on disk
-    // together. A file gone from its name since it was planned is passed by.
-    dos::Status moveAllIn(std::vector<FileStep> steps, Journal& journal, dos::GroupSync& group);
+    // Many at once: count steps, each made by file(i) (Held or SetAside,
+    // with the name), the folders they need made first; the steps journaled
+    // before any is taken, then taken, and on disk together. A file gone from
+    // its name since it was planned is passed by.
+    dos::Status moveAllIn(std::size_t count, const std::function<FileStep(std::size_t)>& file, Journal& journal,
+                          dos::GroupSync& group);
 
     // A held file that can't be placed, moved into the run's folder for good;
     // on disk when it returns, with the path it went to.
     dos::Result<std::string> keepHeld(const std::string& name, Journal& journal);
+    // The same for a file of the data directory that could not be renamed to
+    // its new name.
+    dos::Result<std::string> setAsideUnplaced(const std::string& name, Journal& journal);
+
+    // The run's folder, made now where it isn't yet, journaled.
+    dos::Status makeRunFolder(Journal& journal) { return openRunFolder(journal); }
 
     // Open once a file was held.
     const dos::Folder& heldFolder() const { return held_; }
@@ -41,6 +50,7 @@ public:
     dos::Status commitPlacements(dos::GroupSync& group);
 
 private:
+    dos::Result<std::string> moveInto(dos::Folder& folder, StepKind kind, const std::string& name, Journal& journal);
     dos::Status openRunFolder(Journal& journal);
     dos::Status openHeldFolder(Journal& journal);
 

@@ -66,6 +66,15 @@ dos::Status copyPlayersIn(Journal& journal, const std::string& from, const std::
     if (!here) return here.error();
     contents.original = identityOf(*entry);
     contents.directory = *here;
+    // The letters renamed in one go are files of the other directory: from
+    // now on only their content tells them.
+    FileSteps steps;
+    steps.reserve(contents.fileSteps.size());
+    for (FileStep step : contents.fileSteps) {
+        if (step.kind == StepKind::Renamed) step.device = step.inode = 0;
+        steps.push_back(step);
+    }
+    contents.fileSteps = std::move(steps);
     if (const dos::Status rewritten = journal.rewriteAs(std::move(contents)); !rewritten) return rewritten;
     diagnose("the original player data was copied from " + from + " into " + playerName + "; " + from +
              " belongs to another directory and is left as it is");
@@ -114,25 +123,66 @@ dos::Status putMailBack(const JournaledMove& move, const std::string& playerName
 // The file steps journaled after the first movesBefore moves were started,
 // the last first.
 dos::Status undoFileSteps(const JournalContents& contents, std::size_t movesBefore) {
-    for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
-        if (step->movesBefore != movesBefore) continue;
-        if (const dos::Status undone = undoFileStep(*step); !undone) return undone;
+    for (std::size_t at = contents.fileSteps.size(); at-- > 0;) {
+        const FileStep step = contents.fileSteps[at];
+        if (step.movesBefore != movesBefore) continue;
+        if (const dos::Status undone = undoFileStep(step); !undone) return undone;
     }
     return {};
 }
 
-bool isPlacement(const FileStep& step) { return step.kind == StepKind::Placed || step.kind == StepKind::Kept; }
+bool isPlacement(StepKind kind) {
+    return kind == StepKind::Placed || kind == StepKind::Kept || kind == StepKind::Renamed;
+}
+
+// Whether any step is of the kind.
+bool anyOf(const FileSteps& steps, bool (*is)(StepKind)) {
+    for (std::size_t at = 0; at < steps.size(); ++at) {
+        if (is(steps.kindAt(at))) return true;
+    }
+    return false;
+}
+
+bool isRename(StepKind kind) { return kind == StepKind::Renamed; }
+
+// Only a run that renamed letters in one step needs to know whether this is
+// still its directory.
+dos::Result<RenameSite> renameSiteOf(const JournalContents& contents) {
+    RenameSite site{true, runFolderOf(contents)};
+    if (!anyOf(contents.fileSteps, isRename)) return site;
+    const dos::Result<dos::DirectoryId> here = dos::identifyDirectory(kDataDirectory);
+    if (!here) return here.error();
+    site.sameDirectory = contents.directory && *here == *contents.directory;
+    return site;
+}
 
 // The steps of the one kind, the last first, then on disk together.
-dos::Status undoAll(const JournalContents& contents, bool placements, dos::GroupSync& group) {
+dos::Status undoAll(const JournalContents& contents, bool placements, const RenameSite& site, dos::GroupSync& group) {
     bool any = false;
-    for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
-        if (isPlacement(*step) != placements || step->kind == StepKind::Folder) continue;
-        if (const dos::Status undone = undoFileStep(*step, &group); !undone) return undone;
+    for (std::size_t at = contents.fileSteps.size(); at-- > 0;) {
+        const StepKind kind = contents.fileSteps.kindAt(at);
+        if (isPlacement(kind) != placements || kind == StepKind::Folder) continue;
+        const FileStep step = contents.fileSteps[at];
+        const dos::Status undone = kind == StepKind::Renamed ? undoRename(step, site, &group) : undoFileStep(step, &group);
+        if (!undone) return undone;
         any = true;
     }
     if (!any || group.method() != dos::SyncMethod::FileSystem) return {};
     return group.commit(kDataDirectory, {});
+}
+
+// A folder that still holds a letter the undo set aside stays, as do the folders above it.
+dos::Status removeFolders(const JournalContents& contents, const RenameSite& site) {
+    for (std::size_t at = contents.fileSteps.size(); at-- > 0;) {
+        if (contents.fileSteps.kindAt(at) != StepKind::Folder) continue;
+        const dos::Status removed = undoFileStep(contents.fileSteps[at]);
+        if (removed) continue;
+        if (removed.error().err != ENOTEMPTY && removed.error().err != EEXIST) return removed;
+        const dos::Result<bool> holds = holdsSetAsideLetters(contents, site);
+        if (!holds) return holds.error();
+        if (!*holds) return removed;
+    }
+    return {};
 }
 
 // A run that journals no mail moves changed its mail in waves, and is undone
@@ -141,20 +191,17 @@ dos::Status undoAll(const JournalContents& contents, bool placements, dos::Group
 // its name; then the folders.
 dos::Status undoWaves(Journal& journal) {
     dos::GroupSync group(kDataDirectory, dos::syncMethodFor(kDataDirectory));
+    const dos::Result<RenameSite> site = renameSiteOf(journal.contents());
+    if (!site) return site.error();
     if (!journal.contents().placementsUndone) {
-        if (const dos::Status undone = undoAll(journal.contents(), true, group); !undone) return undone;
-        const std::vector<FileStep>& steps = journal.contents().fileSteps;
-        if (std::any_of(steps.begin(), steps.end(), isPlacement)) {
+        if (const dos::Status undone = undoAll(journal.contents(), true, *site, group); !undone) return undone;
+        if (anyOf(journal.contents().fileSteps, isPlacement)) {
             if (const dos::Status written = journal.placementsUndone(); !written) return written;
         }
     }
     const JournalContents& contents = journal.contents();
-    if (const dos::Status undone = undoAll(contents, false, group); !undone) return undone;
-    for (auto step = contents.fileSteps.rbegin(); step != contents.fileSteps.rend(); ++step) {
-        if (step->kind != StepKind::Folder) continue;
-        if (const dos::Status removed = undoFileStep(*step); !removed) return removed;
-    }
-    return {};
+    if (const dos::Status undone = undoAll(contents, false, *site, group); !undone) return undone;
+    return removeFolders(contents, *site);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "packer/waves.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -9,20 +10,9 @@
 namespace {
 
 constexpr const char* kDataDirectory = "";
-
-FileStep stepFor(const PlannedMail& mail) {
-    FileStep step;
-    step.kind = mail.action == MailAction::SetAside ? StepKind::SetAside : StepKind::Held;
-    step.name = mail.spelling;
-    return step;
-}
-
-// The outcome of the slot's files before the records: held or set aside.
-MailOutcome& outcomeOf(std::int16_t slot, std::int16_t& lastSlot, std::vector<MailOutcome>& outcomes) {
-    if (outcomes.empty() || lastSlot != slot) outcomes.emplace_back();
-    lastSlot = slot;
-    return outcomes.back();
-}
+// Steps a wave journals besides its files': the folders ("DVPACK.OLD", the
+// run's own, "HELD") and a few letters set aside on the way.
+constexpr std::size_t kStepsBesides = 16;
 
 // The copy of a failed placement, taken away again; false when it stays.
 bool takenAway(const std::string& name) {
@@ -30,88 +20,214 @@ bool takenAway(const std::string& name) {
     return removed || removed.error().err == ENOENT;
 }
 
+// The letter read where it lies; false where it can't be read there.
+bool readWhereItLies(const std::string& name, MailForm& form, dos::FileId& id) {
+    dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::ReadBinary);
+    if (!file) return false;
+    const dos::Result<MailForm> read = lookAtMail(*file);
+    id = file->id();
+    (void)file->close();
+    if (!read) return false;
+    form = *read;
+    return true;
+}
+
+// A slot's held or set-aside files count once, case twins and all.
+void countOut(const PlannedMail& mail, std::int16_t& lastSetAside, WaveOutcome& wave) {
+    if (mail.action == MailAction::Hold) ++wave.held;
+    if (mail.action != MailAction::SetAside || mail.oldSlot == lastSetAside) return;
+    ++wave.setAside;
+    lastSetAside = mail.oldSlot;
+}
+
+void absorb(MailOutcome&& outcome, WaveOutcome& wave) {
+    if (outcome.setAside) ++wave.setAside;
+    for (std::string& note : outcome.notes) wave.notes.push_back(std::move(note));
+    if (outcome.fatal) wave.fatal = outcome.fatal;
+}
+
+// Mail set aside where path says, and the operator told; fatal where it
+// could not be.
+void told(const dos::Result<std::string>& path, const std::string& name, const std::string& why, MailOutcome& outcome) {
+    if (!path) {
+        outcome.fatal = path.error();
+        return;
+    }
+    outcome.setAside = true;
+    outcome.notes.push_back(name + " was set aside as " + *path + ": " + why);
+}
+
+// The held file's name, the last part of a placement's path.
+std::string heldName(const FileStep& step) { return step.path.substr(step.path.rfind('/') + 1); }
+
 }  // namespace
 
 MailWaves::MailWaves(const WorkPlan& plan, RunFolders& folders, Journal& journal)
     : plan_(plan), folders_(folders), journal_(journal), group_(kDataDirectory, dos::syncMethodFor(kDataDirectory)) {}
 
-std::vector<MailOutcome> MailWaves::vacate() {
-    std::vector<MailOutcome> outcomes;
-    vacateAll(outcomes);
-    if (outcomes.empty() || !outcomes.back().fatal) journalPlacements(outcomes);
-    return outcomes;
+WaveOutcome MailWaves::vacate() {
+    WaveOutcome wave;
+    std::vector<bool> renamed(plan_.mail.size(), false);
+    std::vector<Reading> readings = readInPlace(renamed);
+    // A step for every planned file, one more for each to be copied, the
+    // folders, and a few set aside on the way: the journal's list grows once.
+    const auto copies = readings.size() - static_cast<std::size_t>(std::count(renamed.begin(), renamed.end(), true));
+    journal_.reserveSteps(plan_.mail.size() + copies + kStepsBesides);
+    vacateAll(renamed, wave);
+    if (!wave.fatal) readHeld(readings, wave);
+    if (!wave.fatal) journalPlacements(readings, wave);
+    return wave;
 }
 
-void MailWaves::vacateAll(std::vector<MailOutcome>& outcomes) {
-    std::vector<FileStep> steps;
-    for (const PlannedMail& mail : plan_.mail) steps.push_back(stepFor(mail));
-    if (steps.empty()) return;
-    if (const dos::Status moved = folders_.moveAllIn(steps, journal_, group_); !moved) {
-        outcomes.emplace_back().fatal = moved.error();
-        return;
-    }
-    std::int16_t lastSlot = -1;
-    const std::vector<FileStep>& journaled = journal_.contents().fileSteps;
-    const std::size_t first = journaled.size() - steps.size();
+// One reading for each moving letter; renamed marks each planned file that
+// moves in one rename.
+std::vector<MailWaves::Reading> MailWaves::readInPlace(std::vector<bool>& renamed) const {
+    std::vector<Reading> readings;
+    readings.reserve(static_cast<std::size_t>(std::count_if(
+        plan_.mail.begin(), plan_.mail.end(), [](const PlannedMail& mail) { return mail.action == MailAction::Move; })));
     for (std::size_t i = 0; i < plan_.mail.size(); ++i) {
-        const PlannedMail& mail = plan_.mail[i];
-        if (mail.action == MailAction::Move) continue;
-        MailOutcome& outcome = outcomeOf(mail.oldSlot, lastSlot, outcomes);
-        if (mail.action == MailAction::Hold) {
-            outcome.held = true;
+        if (plan_.mail[i].action != MailAction::Move) continue;
+        Reading& reading = readings.emplace_back();
+        MailForm form;
+        dos::FileId id;
+        // One that can't be read where it lies is held, and read there.
+        if (!readWhereItLies(plan_.spelling(plan_.mail[i]), form, id)) {
+            reading.kind = StepKind::Held;
             continue;
         }
-        outcome.setAside = true;
-        outcome.notes.push_back(mail.spelling + " was set aside as " + journaled[first + i].path + ": " + mail.why);
+        if (!form.inForm) {
+            reading = Reading{form.source, form.placed.size, 0, form.placed.checksum, StepKind::Placed, false};
+            continue;
+        }
+        renamed[i] = true;
+        reading = Reading{form.source, id.device, id.inode, 0, StepKind::Renamed, true};
+    }
+    return readings;
+}
+
+void MailWaves::vacateAll(const std::vector<bool>& renamed, WaveOutcome& wave) {
+    std::vector<std::uint32_t> leaving;
+    for (std::size_t i = 0; i < plan_.mail.size(); ++i) {
+        if (!renamed[i]) leaving.push_back(static_cast<std::uint32_t>(i));
+    }
+    if (leaving.empty()) return;
+    const auto stepFor = [this, &leaving](std::size_t i) {
+        const PlannedMail& mail = plan_.mail[leaving[i]];
+        FileStep step;
+        step.kind = mail.action == MailAction::SetAside ? StepKind::SetAside : StepKind::Held;
+        step.name = plan_.spelling(mail);
+        return step;
+    };
+    if (const dos::Status moved = folders_.moveAllIn(leaving.size(), stepFor, journal_, group_); !moved) {
+        wave.fatal = moved.error();
+        return;
+    }
+    // The journal's steps follow the folders it made: the last ones are the files'.
+    const std::size_t files = journal_.contents().fileSteps.size() - leaving.size();
+    std::int16_t lastSetAside = -1;
+    for (std::size_t i = 0; i < leaving.size(); ++i) {
+        const PlannedMail& mail = plan_.mail[leaving[i]];
+        countOut(mail, lastSetAside, wave);
+        if (mail.action != MailAction::SetAside) continue;
+        wave.notes.push_back(plan_.spelling(mail) + " was set aside as " + journal_.contents().fileSteps[files + i].path +
+                             ": " + plan_.why(mail));
     }
 }
 
-// Each held file read once, for its form and content, before any placement
-// is journaled: a recovery knows the files by what the lines say.
-void MailWaves::journalPlacements(std::vector<MailOutcome>& outcomes) {
-    std::vector<FileStep> steps;
-    std::vector<std::pair<std::int16_t, std::string>> held;
-    for (const PlannedMail& mail : plan_.mail) {
+// Each held file that could not be read where it lay read now, for its form
+// and content, before any placement is journaled: a recovery knows the files
+// by what the lines say.
+void MailWaves::readHeld(std::vector<Reading>& readings, WaveOutcome& wave) {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < plan_.mail.size() && !wave.fatal; ++i) {
+        const PlannedMail& mail = plan_.mail[i];
         if (mail.action != MailAction::Move) continue;
-        dos::Result<dos::File> file = dos::openInFolder(folders_.heldFolder(), mail.spelling, dos::OpenMode::ReadBinary);
+        Reading& reading = readings[next++];
+        if (reading.kind != StepKind::Held) continue;
+        reading.kind = StepKind::Folder;
+        const std::string held = plan_.spelling(mail);
+        dos::Result<dos::File> file = dos::openInFolder(folders_.heldFolder(), held, dos::OpenMode::ReadBinary);
         if (!file && file.error().err == ENOENT) continue;
         const dos::Result<MailForm> form = file ? lookAtMail(*file) : dos::Result<MailForm>(file.error());
         if (file) (void)file->close();
         if (!form) {
-            keep(mail.spelling, dos::describe(form.error()), outcomes.emplace_back());
-            if (outcomes.back().fatal) return;
+            MailOutcome kept;
+            keep(held, dos::describe(form.error()), kept);
+            absorb(std::move(kept), wave);
             continue;
         }
+        reading = Reading{form->source, form->placed.size, 0, form->placed.checksum, StepKind::Placed, form->inForm};
+    }
+}
+
+// Every placement journaled with one sync. A letter whose new number is
+// taken goes into the run's folder: an undo finds it there too.
+void MailWaves::journalPlacements(const std::vector<Reading>& readings, WaveOutcome& wave) {
+    bool anyRenamed = false;
+    for (std::size_t i = 0, next = 0; i < plan_.mail.size(); ++i) {
+        if (plan_.mail[i].action != MailAction::Move) continue;
+        const Reading& reading = readings[next++];
+        if (reading.kind == StepKind::Folder) continue;
+        anyRenamed = anyRenamed || reading.kind == StepKind::Renamed;
+        placedSlots_.push_back(plan_.mail[i].oldSlot);
+    }
+    if (placedSlots_.empty()) return;
+    if (anyRenamed) {
+        if (const dos::Status made = folders_.makeRunFolder(journal_); !made) {
+            wave.fatal = made.error();
+            return;
+        }
+    }
+    // The steps are made in order: each the next moving letter with a reading.
+    std::size_t planAt = 0;
+    std::size_t readingAt = 0;
+    const auto stepFor = [&](std::size_t) {
+        while (plan_.mail[planAt].action != MailAction::Move || readings[readingAt].kind == StepKind::Folder) {
+            if (plan_.mail[planAt].action == MailAction::Move) ++readingAt;
+            ++planAt;
+        }
+        const PlannedMail& mail = plan_.mail[planAt++];
+        const Reading& reading = readings[readingAt++];
         FileStep step;
-        step.kind = StepKind::Placed;
-        step.name = mail.newName;
-        step.path = folders_.heldFolder().path() + "/" + mail.spelling;
-        step.byRename = form->inForm;
-        step.source = form->source;
-        step.placed = form->placed;
-        steps.push_back(step);
-        held.emplace_back(mail.oldSlot, mail.spelling);
-    }
-    if (steps.empty()) return;
-    if (const dos::Status announced = journal_.fileSteps(steps); !announced) {
-        outcomes.emplace_back().fatal = announced.error();
-        return;
-    }
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        placements_.emplace(held[i].first, std::make_pair(std::move(steps[i]), std::move(held[i].second)));
+        step.kind = reading.kind;
+        step.name = plan_.newName(mail);
+        step.path = reading.kind == StepKind::Renamed ? plan_.spelling(mail)
+                                                      : folders_.heldFolder().path() + "/" + plan_.spelling(mail);
+        step.byRename = reading.byRename;
+        step.source = reading.source;
+        const bool renamed = reading.kind == StepKind::Renamed;
+        step.placed = renamed ? reading.source : FileCheck{reading.placedSizeOrDevice, reading.placedChecksum};
+        step.device = renamed ? reading.placedSizeOrDevice : 0;
+        step.inode = reading.inode;
+        return step;
+    };
+    firstPlacement_ = journal_.contents().fileSteps.size();
+    if (const dos::Status announced = journal_.fileSteps(placedSlots_.size(), stepFor); !announced) {
+        placedSlots_.clear();
+        wave.fatal = announced.error();
     }
 }
 
 MailOutcome MailWaves::place(std::int16_t oldSlot) {
     MailOutcome outcome;
-    const auto found = placements_.find(oldSlot);
-    if (found == placements_.end()) return outcome;
-    const auto& [step, held] = found->second;
+    while (nextPlacement_ < placedSlots_.size() && placedSlots_[nextPlacement_] < oldSlot) ++nextPlacement_;
+    if (nextPlacement_ == placedSlots_.size() || placedSlots_[nextPlacement_] != oldSlot) return outcome;
+    // A copy: the journal's steps grow when a letter is kept.
+    const FileStep step = journal_.contents().fileSteps[firstPlacement_ + nextPlacement_];
+    if (step.kind == StepKind::Renamed) return placeByOneRename(step);
+    const std::string held = heldName(step);
     // Every new number was free once the old files were held; a file there
     // now is nobody's mail that could be trusted to be this player's. A
     // rename that never replaces finds it by itself.
     const dos::Error taken{dos::Op::Open, EEXIST, step.name, {}};
     if (!step.byRename) {
+        // The game may delete mail: a letter gone before it was held leaves nothing to copy.
+        const dos::Result<bool> there = dos::existsInFolder(folders_.heldFolder(), held);
+        if (!there) {
+            outcome.fatal = there.error();
+            return outcome;
+        }
+        if (!*there) return outcome;
         const dos::Result<dos::Entry> target = dos::query(step.name);
         if (!target) {
             outcome.fatal = target.error();
@@ -123,7 +239,8 @@ MailOutcome MailWaves::place(std::int16_t oldSlot) {
         }
     }
     bool made = false;
-    const dos::Status placed = step.byRename ? placeByRename(step, held) : placeByCopy(step, held, made);
+    const dos::Status placed =
+        step.byRename ? dos::moveOutOfFolder(folders_.heldFolder(), held, step.name) : placeByCopy(step, held, made);
     if (placed) {
         outcome.moved = true;
         return outcome;
@@ -141,9 +258,23 @@ MailOutcome MailWaves::place(std::int16_t oldSlot) {
     return outcome;
 }
 
-// Never replaces: a file that appeared under the new number meanwhile stays.
-dos::Status MailWaves::placeByRename(const FileStep& step, const std::string& held) {
-    return dos::moveOutOfFolder(folders_.heldFolder(), held, step.name);
+// Straight from the old name to the new one, which the letters before it
+// have left; never replacing a file that is there anyway: that one is the
+// game's, and the letter, which can't stay under a number another player
+// gets, is set aside.
+MailOutcome MailWaves::placeByOneRename(const FileStep& step) {
+    MailOutcome outcome;
+    const dos::Status renamed = dos::renameFile(step.path, step.name);
+    if (renamed) {
+        outcome.moved = true;
+        return outcome;
+    }
+    // The game may delete mail: there is nothing left to move.
+    if (renamed.error().err == ENOENT) return outcome;
+    const dos::Error why =
+        renamed.error().err == EEXIST ? dos::Error{dos::Op::Open, EEXIST, step.name, {}} : renamed.error();
+    setAside(step.path, dos::describe(why), outcome);
+    return outcome;
 }
 
 // The new file keeps the old one's owner and mode. made says whether a new
@@ -164,13 +295,11 @@ dos::Status MailWaves::placeByCopy(const FileStep& step, const std::string& held
 }
 
 void MailWaves::keep(const std::string& held, const std::string& why, MailOutcome& outcome) {
-    const dos::Result<std::string> path = folders_.keepHeld(held, journal_);
-    if (!path) {
-        outcome.fatal = path.error();
-        return;
-    }
-    outcome.setAside = true;
-    outcome.notes.push_back(held + " was set aside as " + *path + ": " + why);
+    told(folders_.keepHeld(held, journal_), held, why, outcome);
+}
+
+void MailWaves::setAside(const std::string& name, const std::string& why, MailOutcome& outcome) {
+    told(folders_.setAsideUnplaced(name, journal_), name, why, outcome);
 }
 
 dos::Status MailWaves::makeDurable(dos::File& players) {

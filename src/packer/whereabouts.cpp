@@ -33,7 +33,7 @@ std::string mailPart(const JournalContents& contents) {
         text += ", the mail of old slot " + std::to_string(move.oldSlot) + " is in " + newName;
     }
     for (const FileStep& step : contents.fileSteps) {
-        if (step.kind == StepKind::Placed) {
+        if (step.kind == StepKind::Placed || step.kind == StepKind::Renamed) {
             if (!contents.placementsUndone && exists(step.name)) text += ", " + step.name + " may hold the mail of " + step.path;
             continue;
         }

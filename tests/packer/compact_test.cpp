@@ -217,24 +217,40 @@ TEST_F(Compact, AWriteThatFallsShortStopsTheLoopAtThatRecord) {
     }
 }
 
-TEST_F(Compact, AtAStopTheMailOfTheRecordsHandledHasMovedAndTheRestIsHeld) {
-    const Snapshot mail = {{"MAIL0.DAT", "0"}, {"MAIL1.DAT", "1"}, {"MAIL3.DAT", "3"}, {"MAIL4.DAT", "4"}};
-    for (const auto& [name, bytes] : mail) putFile(name, bytes);
-    // Writes: the lines of the three folders, of the four holds and of the
-    // three placements, then records 1 and 3; slot 4's record falls short.
-    const CompactResult result =
-        compact(records("DLDLL"), std::nullopt, "PLAYER.DAT", [] { faults().failNth(Kind::ShortWrite, 13); });
-    ASSERT_TRUE(result.recordError);
-    Snapshot after = snapshot();
-    EXPECT_EQ(after["PLAYER.DAT"].substr(0, 2 * kRecord), liveRecord(1) + liveRecord(3));
-    after.erase("PLAYER.DAT");
-    EXPECT_EQ(after, (Snapshot{{"MAIL0.DAT", "1"},
-                               {"MAIL1.DAT", "3"},
-                               {"DVPACK.OLD", "<dir>"},
-                               {setAside(), "<dir>"},
-                               {held(), "<dir>"},
-                               {held("MAIL0.DAT"), "0"},
-                               {held("MAIL4.DAT"), "4"}}));
+// A letter already in the copy's form waits under its old name for its one
+// rename; one to be copied waits in the held folder.
+TEST_F(Compact, AtAStopTheMailOfTheRecordsHandledHasMovedAndTheRestIsHeldOrInPlace) {
+    struct Case {
+        const char* what;
+        const char* end;
+        std::uint64_t failingWrite;
+        Snapshot after;
+    };
+    const Case cases[] = {
+        // Writes: the lines of the three folders, of the one hold and of the
+        // three placements, then records 1 and 3; slot 4's record falls short.
+        {"in form", "", 10,
+         {{"MAIL0.DAT", "1"}, {"MAIL1.DAT", "3"}, {"MAIL4.DAT", "4"}, {"DVPACK.OLD", "<dir>"}, {setAside(), "<dir>"},
+          {held(), "<dir>"}, {held("MAIL0.DAT"), "0"}}},
+        // Every letter held first, so four holds, and two writes for each
+        // copy after its record.
+        {"to be copied", "\n", 17,
+         {{"MAIL0.DAT", "1\r\n"}, {"MAIL1.DAT", "3\r\n"}, {"DVPACK.OLD", "<dir>"}, {setAside(), "<dir>"},
+          {held(), "<dir>"}, {held("MAIL0.DAT"), "0\n"}, {held("MAIL1.DAT"), "1\n"}, {held("MAIL3.DAT"), "3\n"},
+          {held("MAIL4.DAT"), "4\n"}}},
+    };
+    for (const Case& c : cases) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        for (const char* slot : {"0", "1", "3", "4"}) putFile(std::string("MAIL") + slot + ".DAT", slot + std::string(c.end));
+        const CompactResult result = compact(records("DLDLL"), std::nullopt, "PLAYER.DAT",
+                                             [&] { faults().failNth(Kind::ShortWrite, c.failingWrite); });
+        ASSERT_TRUE(result.recordError) << c.what;
+        Snapshot after = snapshot();
+        EXPECT_EQ(after["PLAYER.DAT"].substr(0, 2 * kRecord), liveRecord(1) + liveRecord(3)) << c.what;
+        after.erase("PLAYER.DAT");
+        EXPECT_EQ(after, c.after) << c.what;
+    }
 }
 
 // The loop reads exactly the records counted, then finds the end; the new
@@ -302,20 +318,29 @@ TEST_F(Compact, MailThatCantGoWhereItBelongsIsSetAsideAndCounted) {
         return files;
     };
     const Case cases[] = {
-        // Opens: seven of the three folders made, the held mail read for its
-        // form, then for the copy, then its new file.
+        // Opens: the mail read where it lies for its form, seven of the three
+        // folders made, the held mail read for the copy, then its new file.
         {"the new file won't open", [] { putFile("MAIL2.DAT", "two\n"); }, [] { faults().failNth(Kind::Open, 10); },
          with({{setAside("MAIL2.DAT"), "two\n"}})},
-        // Reads: the held mail for its form, three records, then the mail's bytes.
+        // Reads: the mail where it lies, for its form, three records, then the mail's bytes.
         {"the copy fails half-way", [] { putFile("MAIL2.DAT", "two\n"); }, [] { faults().failNth(Kind::Read, 7); },
          with({{setAside("MAIL2.DAT"), "two\n"}})},
-        {"unreadable", [] { putFile("MAIL2.DAT", "two"); }, [] { faults().failNth(Kind::Read, 1); },
+        // Unreadable where it lies, the mail is held to be copied.
+        {"unreadable", [] { putFile("MAIL2.DAT", "two"); },
+         [] {
+             faults().failNth(Kind::Read, 1);
+             faults().failNth(Kind::Read, 2);
+         },
          with({{setAside("MAIL2.DAT"), "two"}})},
-        // The game may write mail during a run: a file that appears under the new
-        // number once the old files are held is not the run's to replace.
+        // The game may write mail during a run: a file that appears under the
+        // new number once the old files left it is not the run's to replace,
+        // whether the mail is renamed there (the run's first rename) or copied.
         {"a file appears under the new number", [] { putFile("MAIL2.DAT", "two"); },
-         [] { faults().onNth(Kind::Open, 8, [] { putFile("MAIL1.DAT", "not mine"); }); },
+         [] { faults().onNth(Kind::Rename, 1, [] { putFile("MAIL1.DAT", "not mine"); }); },
          with({{setAside("MAIL2.DAT"), "two"}, {"MAIL1.DAT", "not mine"}})},
+        {"a file appears under the new number of mail to copy", [] { putFile("MAIL2.DAT", "two\n"); },
+         [] { faults().onNth(Kind::Open, 8, [] { putFile("MAIL1.DAT", "not mine"); }); },
+         with({{setAside("MAIL2.DAT"), "two\n"}, {"MAIL1.DAT", "not mine"}})},
         {"a mail file in two spellings",
          [] {
              putFile("MAIL2.DAT", "two");
@@ -370,6 +395,20 @@ TEST_F(Compact, MailThatCantGoWhereItBelongsIsSetAsideAndCounted) {
         expected["PLAYER.DAT"] = liveRecordsOf("LDL");
         EXPECT_EQ(snapshot(), expected) << c.what;
     }
+}
+
+// The game may delete mail while the run reads it: a letter gone before it
+// could be held leaves nothing to copy, and the run goes on.
+TEST_F(Compact, ALetterGoneBeforeItIsHeldLeavesNothingToCopy) {
+    putFile("MAIL2.DAT", "two\n");
+    // The first rename holds the letter, which is to be copied.
+    const CompactResult result = compact(records("LDL"), std::nullopt, "PLAYER.DAT", [] {
+        faults().onNth(Kind::Rename, 1, [] { ASSERT_EQ(::unlink("MAIL2.DAT"), 0); });
+    });
+    EXPECT_FALSE(result.recordError);
+    EXPECT_EQ(result.mailErrorCount, 0);
+    EXPECT_EQ(result.mail.moved, 0u);
+    EXPECT_EQ(snapshot(), (Snapshot{{"PLAYER.DAT", liveRecordsOf("LDL")}}));
 }
 
 // A read-only file can't leave its number (the run refuses to start over
@@ -456,10 +495,11 @@ TEST_F(Compact, WhateverCallFailsEachLetterIsUnderOneNumberAndJournaled) {
             });
             const bool stopped = result.recordError.has_value();
             const Snapshot after = snapshot();
-            const std::vector<FileStep>& steps = journal.contents().fileSteps;
+            const FileSteps& steps = journal.contents().fileSteps;
             const auto journaled = [&](const std::string& path, bool folder) {
                 return std::any_of(steps.begin(), steps.end(), [&](const FileStep& step) {
-                    const bool named = step.kind == StepKind::Placed ? step.name == path : step.path == path;
+                    const bool toName = step.kind == StepKind::Placed || step.kind == StepKind::Renamed;
+                    const bool named = toName ? step.name == path : step.path == path;
                     return named && (step.kind == StepKind::Folder) == folder;
                 });
             };
@@ -508,8 +548,8 @@ TEST_F(Compact, WhateverCallFailsEachLetterIsUnderOneNumberAndJournaled) {
 }
 
 // The game may make a mail file while the loop runs. One that appears under
-// a new number, in any case, once the old files are out of their names,
-// stays: the letter is set aside, and the note names both.
+// a new number, in any case, before the letter is placed there, stays: the
+// letter is set aside, and the note names both.
 TEST_F(Compact, ASetAsideSaysWhereTheMailWentAndWhichFileWasInTheWay) {
     for (const std::string letter : {"two\r\n", "two\n"}) {
         for (const std::string appears : {"MAIL1.DAT", "mail1.dat"}) {
@@ -518,8 +558,13 @@ TEST_F(Compact, ASetAsideSaysWhereTheMailWentAndWhichFileWasInTheWay) {
             ASSERT_EQ(::chdir(game.path().c_str()), 0);
             putFile("MAIL2.DAT", letter);
             bool appeared = false;
+            // A letter to copy is held first; one in form is renamed straight
+            // from its old number once its line is in the journal.
             const auto appear = [&] {
-                if (appeared || !present(held("MAIL2.DAT"))) return;
+                const Snapshot now = snapshot();
+                const auto journal = now.find("DVPACK.JNL");
+                const bool renameJournaled = journal != now.end() && journal->second.find("\nrename ") != std::string::npos;
+                if (appeared || !(present(held("MAIL2.DAT")) || renameJournaled)) return;
                 putFile(appears, "not mine");
                 appeared = true;
             };

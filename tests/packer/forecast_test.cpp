@@ -66,12 +66,11 @@ WorkPlan aPlan() {
     plan.records = 5;
     plan.kept = 3;
     plan.newSlots = {0, -1, 1, -1, 2};
-    plan.mail = {
-        {1, -1, "MAIL1.DAT", MailAction::Hold, false, "", ""},
-        {2, 1, "MAIL2.DAT", MailAction::Move, true, "", "MAIL1.DAT"},
-        {3, -1, "MAIL3.DAT", MailAction::SetAside, false, "open MAIL3.DAT: Is a directory, so it can't be deleted", ""},
-        {4, 2, "MAIL4.DAT", MailAction::Move, false, "", "MAIL2.DAT"},
-    };
+    plan.caseReference = "PLAYER.DAT";
+    plan.add({1, -1, MailAction::Hold, false}, "MAIL1.DAT");
+    plan.add({2, 1, MailAction::Move, true}, "MAIL2.DAT");
+    plan.add({3, -1, MailAction::SetAside, false}, "MAIL3.DAT", "open MAIL3.DAT: Is a directory, so it can't be deleted");
+    plan.add({4, 2, MailAction::Move, false}, "MAIL4.DAT");
     plan.marriedSlot = 4;
     plan.newMarriedSlot = 2;
     return plan;
@@ -108,7 +107,9 @@ TEST(Forecast, NamesInTheCaseOfTheDirectory) {
     Forecast forecast;
     forecast.playerName = "player.dat";
     forecast.plan = aPlan();
-    forecast.plan->mail = {{2, 1, "mail2.dat", MailAction::Move, false, "", "mail1.dat"}};
+    forecast.plan->mail.clear();
+    forecast.plan->caseReference = "player.dat";
+    forecast.plan->add({2, 1, MailAction::Move, false}, "mail2.dat");
     const std::string text = forecastText(forecast);
     EXPECT_NE(text.find("\nplayer.dat: 5 records, 3 kept, 2 dropped\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nmail: mail2.dat -> mail1.dat (copied as text, the old file deleted)\n"), std::string::npos)

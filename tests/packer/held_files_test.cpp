@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "captured_stderr.h"
 #include "game_dir.h"
+#include "packer/checksum.h"
 #include "packer/held_files.h"
 #include "packer_test.h"
 
@@ -15,6 +20,7 @@ namespace {
 
 using namespace gamedir;
 using packertest::CaseByCase;
+using packertest::takenDiagnostics;
 
 class HeldFiles : public CaseByCase {};
 
@@ -75,6 +81,86 @@ TEST_F(HeldFiles, AnUndoPutsBackOnlyWhatLiesInTheRunsFolders) {
         EXPECT_EQ(snapshot(), c.after) << c.what;
     }
     EXPECT_EQ(fileBytes(elsewhere.path() + "/MAIL1.DAT"), "not ours");
+}
+
+// A letter renamed straight to its new number goes back only when it is
+// the run's: the same file, or in a copy of the directory the same content.
+// Where its old name is taken it can't stay under a number that belongs to
+// another player again: it goes into the run's folder.
+TEST_F(HeldFiles, AnUndoRenamesALetterBackOnlyWhenItIsTheRunsOwn) {
+    struct Case {
+        const char* what;
+        Snapshot files;
+        bool sameDirectory;
+        bool sameFile;             // the step names MAIL1.DAT's identity, not another's
+        std::string runFolder;
+        int err;                   // 0: done
+        Snapshot after;
+        bool told;                 // the operator hears of it
+    };
+    const Snapshot folders = {{"DVPACK.OLD", "<dir>"}, {kRun, "<dir>"}};
+    const auto with = [&](Snapshot files) {
+        files.insert(folders.begin(), folders.end());
+        return files;
+    };
+    const Case cases[] = {
+        // Appended to since it was read: the identity still tells it, no read needed.
+        {"the same file, written since", with({{"MAIL1.DAT", "two and more"}}), true, true, kRun, 0,
+         with({{"MAIL2.DAT", "two and more"}}), false},
+        {"a copy of the directory, the same content", with({{"MAIL1.DAT", "two"}}), false, false, kRun, 0,
+         with({{"MAIL2.DAT", "two"}}), false},
+        // Letters alike: in its own directory only the file itself is the run's.
+        {"another file with the same content", with({{"MAIL1.DAT", "two"}}), true, false, kRun, 0,
+         with({{"MAIL1.DAT", "two"}}), false},
+        {"a copy, another content", with({{"MAIL1.DAT", "one"}}), false, false, kRun, 0, with({{"MAIL1.DAT", "one"}}),
+         false},
+        {"never renamed", with({{"MAIL2.DAT", "two"}}), true, false, kRun, 0, with({{"MAIL2.DAT", "two"}}), false},
+        {"gone from both names", with({}), true, false, kRun, 0, with({}), true},
+        {"the old name taken", with({{"MAIL1.DAT", "two"}, {"MAIL2.DAT", "the game's"}}), true, true, kRun, 0,
+         with({{"MAIL2.DAT", "the game's"}, {kRun + "/MAIL2.DAT", "two"}}), true},
+        {"the old name taken, no run's folder", {{"MAIL1.DAT", "two"}, {"MAIL2.DAT", "the game's"}}, true, true, kRun,
+         EEXIST, {{"MAIL1.DAT", "two"}, {"MAIL2.DAT", "the game's"}}, false},
+        {"the old name taken, no run's folder journaled", {{"MAIL1.DAT", "two"}, {"MAIL2.DAT", "the game's"}}, true,
+         true, "", EEXIST, {{"MAIL1.DAT", "two"}, {"MAIL2.DAT", "the game's"}}, false},
+    };
+    for (const Case& c : cases) {
+        freshDirectory({});
+        for (const auto& [name, bytes] : c.files) {
+            if (bytes == "<dir>") {
+                makeDir(name);
+            } else {
+                putFile(name, bytes);
+            }
+        }
+        FileStep step{StepKind::Renamed, "MAIL1.DAT", "MAIL2.DAT", 0, true, {3, crc32("two")}, {3, crc32("two")}};
+        // Another file's identity: one that was there while the letter was read.
+        if (!c.sameFile) putFile("OTHER", "two");
+        struct stat st {};
+        ASSERT_EQ(::stat(c.sameFile ? "MAIL1.DAT" : "OTHER", &st), 0) << c.what;
+        ASSERT_TRUE(c.sameFile || ::unlink("OTHER") == 0) << c.what;
+        step.device = st.st_dev;
+        step.inode = st.st_ino;
+        (void)takenDiagnostics();
+        const dos::Status undone = undoRename(step, RenameSite{c.sameDirectory, c.runFolder});
+        EXPECT_EQ(undone.ok() ? 0 : undone.error().err, c.err) << c.what;
+        EXPECT_EQ(snapshot(), c.after) << c.what;
+        const std::string told = takenDiagnostics();
+        EXPECT_EQ(!told.empty(), c.told) << c.what << ": " << told;
+    }
+}
+
+// The old name taken by the letter itself, a link made and the old name not
+// yet removed: the letter stays under its old name alone.
+TEST_F(HeldFiles, AnUndoOfAHalfMadeLinkLeavesTheLetterUnderItsOldName) {
+    freshDirectory({});
+    putFile("MAIL2.DAT", "two");
+    ASSERT_EQ(::link("MAIL2.DAT", "MAIL1.DAT"), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat("MAIL2.DAT", &st), 0);
+    const FileStep step{StepKind::Renamed, "MAIL1.DAT", "MAIL2.DAT", 0, true, {3, crc32("two")}, {3, crc32("two")},
+                        st.st_dev, st.st_ino};
+    EXPECT_TRUE(undoRename(step, RenameSite{true, kRun}).ok());
+    EXPECT_EQ(snapshot(), (Snapshot{{"MAIL2.DAT", "two"}}));
 }
 
 // After the commit: the held files go, and each folder the run made once it

@@ -200,6 +200,8 @@ TEST_F(JournalFile, AWavesLinesReadBackWithTheContentOfBothFiles) {
     std::vector<FileStep> placements = {
         {StepKind::Placed, "MAIL0.DAT", held + "MAIL1.DAT", 0, true, {12, 0xFFFFFFFFu}, {12, 0xFFFFFFFFu}},
         {StepKind::Placed, "MAIL1.DAT", held + "MAIL2.DAT", 0, false, {0, 0}, {7, 1}},
+        // Straight from the old name: the file's identity, up to the widest numbers.
+        {StepKind::Renamed, "mail2.dat", "mail 3.dat", 0, true, {9, 3}, {9, 3}, 0xFFFFFFFFFFFFFFFFu, std::uint64_t{1} << 40},
     };
     const std::uint64_t syncsBefore = dos::faults().calls(dos::Kind::Sync);
     ASSERT_TRUE(journal->fileSteps(holds).ok());
@@ -226,21 +228,32 @@ TEST_F(JournalFile, AWavesLinesReadBackWithTheContentOfBothFiles) {
 // Cut at every byte, a placement line is no line and only the last may be;
 // a whole one that doesn't read is damage.
 TEST_F(JournalFile, APlacementLineCutAnywhereIsTornAndAWrongOneIsDamage) {
+    struct Case {
+        Words words;
+        FileStep step;
+    };
+    const Case cases[] = {
+        {{"place", "copy", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "8"},
+         {StepKind::Placed, "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", 0, false, {5, 6}, {7, 8}}},
+        {{"rename", "MAIL1.DAT", "MAIL2.DAT", "5", "6", "2049", "77"},
+         {StepKind::Renamed, "MAIL1.DAT", "MAIL2.DAT", 0, true, {5, 6}, {5, 6}, 2049, 77}},
+    };
     const std::string begin = journalLine({"begin", "v2", "236", "9", "1", "2", "3", "4", "RCTP0.$$$"});
-    const Words place = {"place", "copy", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "8"};
-    const std::string line = journalLine(place);
-    // Without its line end a whole line still reads: it is the checksum that tells.
-    for (std::size_t cut = 0; cut + 1 < line.size(); ++cut) {
-        putFile("DVPACK.JNL", begin + line.substr(0, cut));
-        const dos::Result<std::optional<FoundJournal>> read = readJournal();
-        ASSERT_TRUE(read && *read && (*read)->contents) << cut;
-        EXPECT_TRUE((*read)->contents->fileSteps.empty()) << cut;
+    for (const Case& c : cases) {
+        const std::string line = journalLine(c.words);
+        // Without its line end a whole line still reads: it is the checksum that tells.
+        for (std::size_t cut = 0; cut + 1 < line.size(); ++cut) {
+            putFile("DVPACK.JNL", begin + line.substr(0, cut));
+            const dos::Result<std::optional<FoundJournal>> read = readJournal();
+            ASSERT_TRUE(read && *read && (*read)->contents) << c.words[0] << cut;
+            EXPECT_TRUE((*read)->contents->fileSteps.empty()) << c.words[0] << cut;
+        }
+        putFile("DVPACK.JNL", begin + line);
+        const dos::Result<std::optional<FoundJournal>> whole = readJournal();
+        ASSERT_TRUE(whole && *whole && (*whole)->contents);
+        EXPECT_EQ((*whole)->contents->fileSteps, std::vector<FileStep>{c.step}) << c.words[0];
     }
-    putFile("DVPACK.JNL", begin + line);
-    const dos::Result<std::optional<FoundJournal>> whole = readJournal();
-    ASSERT_TRUE(whole && *whole && (*whole)->contents);
-    EXPECT_EQ((*whole)->contents->fileSteps,
-              (std::vector<FileStep>{{StepKind::Placed, "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", 0, false, {5, 6}, {7, 8}}}));
+    const std::string line = journalLine(cases[0].words);
     const std::vector<Words> damaged = {
         {"place", "move", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "8"},
         {"place", "copy", "", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "8"},
@@ -248,14 +261,20 @@ TEST_F(JournalFile, APlacementLineCutAnywhereIsTornAndAWrongOneIsDamage) {
         {"place", "copy", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7"},
         {"place", "copy", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "x", "7", "8"},
         {"place", "rename", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "4294967296"},
+        {"rename", "", "MAIL2.DAT", "5", "6", "2049", "77"},
+        {"rename", "MAIL1.DAT", "", "5", "6", "2049", "77"},
+        {"rename", "MAIL1.DAT", "MAIL2.DAT", "5", "6", "2049"},
+        {"rename", "MAIL1.DAT", "MAIL2.DAT", "5", "6", "2049", "77", "8"},
+        {"rename", "MAIL1.DAT", "MAIL2.DAT", "5", "6", "-1", "77"},
+        {"rename", "MAIL1.DAT", "MAIL2.DAT", "5", "4294967296", "2049", "77"},
         {"keep", "MAIL2.DAT"},
         {"unplaced", "now"},
     };
     for (const Words& words : damaged) {
         putFile("DVPACK.JNL", begin + journalLine(words) + line);
         const dos::Result<std::optional<FoundJournal>> read = readJournal();
-        ASSERT_FALSE(read.ok()) << words[1];
-        EXPECT_EQ(read.error().err, EBADMSG) << words[1];
+        ASSERT_FALSE(read.ok()) << words[0] << " " << words[1];
+        EXPECT_EQ(read.error().err, EBADMSG) << words[0] << " " << words[1];
     }
 }
 

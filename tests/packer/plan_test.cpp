@@ -40,7 +40,7 @@ std::ostream& operator<<(std::ostream& out, const Mailed& m) {
 std::vector<Mailed> mailOf(const WorkPlan& plan) {
     std::vector<Mailed> mail;
     for (const PlannedMail& m : plan.mail) {
-        mail.push_back({m.oldSlot, m.newSlot, m.spelling, m.action, m.byRename, m.newName});
+        mail.push_back({m.oldSlot, m.newSlot, plan.spelling(m), m.action, m.byRename, plan.newName(m)});
     }
     return mail;
 }
@@ -123,7 +123,7 @@ TEST_F(Plan, NewNamesTakeTheCaseStyleAsked) {
         plan({{"player.dat", records("DL")}, {"mail1.dat", "x\r\n"}}, std::nullopt, "player.dat");
     ASSERT_TRUE(planned);
     ASSERT_EQ(planned->mail.size(), 1u);
-    EXPECT_EQ(planned->mail[0].newName, "mail0.dat");
+    EXPECT_EQ(planned->newName(planned->mail[0]), "mail0.dat");
 }
 
 TEST_F(Plan, WithoutReadingTheMailEveryMoveIsACopy) {
@@ -138,12 +138,14 @@ TEST_F(Plan, WhatIsSetAsideSaysWhy) {
     const dos::Result<WorkPlan> dropped = plan({{"PLAYER.DAT", records("D")}, {"MAIL0.DAT", "<dir>"}});
     ASSERT_TRUE(dropped);
     ASSERT_EQ(dropped->mail.size(), 1u);
-    EXPECT_NE(dropped->mail[0].why.find("so it can't be deleted"), std::string::npos) << dropped->mail[0].why;
+    const std::string droppedWhy = dropped->why(dropped->mail[0]);
+    EXPECT_NE(droppedWhy.find("so it can't be deleted"), std::string::npos) << droppedWhy;
     const dos::Result<WorkPlan> moved = plan({{"PLAYER.DAT", records("DL")}, {"MAIL1.DAT", "<dir>"}});
     ASSERT_TRUE(moved);
     ASSERT_EQ(moved->mail.size(), 1u);
-    EXPECT_FALSE(moved->mail[0].why.empty());
-    EXPECT_EQ(moved->mail[0].why.find("deleted"), std::string::npos) << moved->mail[0].why;
+    const std::string movedWhy = moved->why(moved->mail[0]);
+    EXPECT_FALSE(movedWhy.empty());
+    EXPECT_EQ(movedWhy.find("deleted"), std::string::npos) << movedWhy;
 }
 
 TEST_F(Plan, TheMarriedSlotFollowsItsRecord) {

@@ -102,7 +102,7 @@ TEST_F(RecordScanTest, ThePlanFromTheScanIsThePlanFromTheFile) {
     ASSERT_EQ(fromScan.mail.size(), fromFile->mail.size());
     for (std::size_t i = 0; i < fromScan.mail.size(); ++i) {
         EXPECT_EQ(fromScan.mail[i].oldSlot, fromFile->mail[i].oldSlot);
-        EXPECT_EQ(fromScan.mail[i].newName, fromFile->mail[i].newName);
+        EXPECT_EQ(fromScan.newName(fromScan.mail[i]), fromFile->newName(fromFile->mail[i]));
         EXPECT_EQ(fromScan.mail[i].action, fromFile->mail[i].action);
     }
 }

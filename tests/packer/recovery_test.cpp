@@ -138,9 +138,9 @@ TEST_F(Recovery, ARunCutOffAtAnyStepIsFinishedOrUndoneByTheNext) {
 // Cut off once before the commit (so undone) and once after it (so
 // finished), and the recovery itself cut off at each of its calls.
 TEST_F(Recovery, ARecoveryCutOffAtAnyStepIsCompletedByTheNext) {
-    // Renames: the player file moved aside, then the four holds, the last
-    // MAIL4.DAT's. Deletions: the four held files once committed, then the
-    // run's three folders and the temporary file.
+    // Renames: the player file moved aside, the three holds, then MAIL2.DAT
+    // straight to MAIL1.DAT. Deletions: the three held files once committed,
+    // then the run's three folders and the temporary file.
     struct Cut {
         Kind kind;
         std::uint64_t n;
@@ -197,6 +197,27 @@ TEST_F(Recovery, ARecoveryOnAFailingDiskLosesNothingAndTheNextRunFinishes) {
             }
         }
     }
+}
+
+// Cut off between two letters renamed straight to their new numbers, and the
+// game writes mail under the first one's old number meanwhile: the undo
+// can't put that letter back, nor leave it under a number that is another
+// player's again, so it stays in the run's folder; the next run packs what
+// the game wrote.
+TEST_F(Recovery, AnUndoThatFindsALettersOldNumberTakenSetsTheLetterAside) {
+    const Snapshot before = {{"PLAYER.DAT", kOriginal}, {"MAIL2.DAT", "two\r\n"}, {"MAIL4.DAT", "four\r\n"}};
+    freshDirectory(before);
+    // Renames: the player file aside, MAIL2.DAT to MAIL1.DAT, then MAIL4.DAT's.
+    EXPECT_EQ(runInChild(cutOffAt(Kind::Rename, 3)), kCutOff);
+    ASSERT_EQ(fileBytes("MAIL1.DAT"), "two\r\n");
+    putFile("MAIL2.DAT", "the game's\r\n");
+    EXPECT_EQ(runInChild(), 1);
+    EXPECT_EQ(withRunFolder(snapshot()), (Snapshot{{"PLAYER.DAT", kPacked},
+                                                   {"MAIL1.DAT", "the game's\r\n"},
+                                                   {"MAIL2.DAT", "four\r\n"},
+                                                   {"DVPACK.OLD", "<dir>"},
+                                                   {"DVPACK.OLD/<run>", "<dir>"},
+                                                   {"DVPACK.OLD/<run>/MAIL2.DAT", "two\r\n"}}));
 }
 
 // With nothing dropped the new player file holds the original's bytes: the
@@ -262,7 +283,7 @@ TEST_F(Recovery, AJournalWhoseOriginalIsGoneStopsTheRunWithNothingChanged) {
     const TempDir shared;
     const EnvSetting tmp("TMP", shared.path());
     freshCase();
-    // Before the new player file is on disk (at the hold of MAIL2.DAT, the
+    // Before the new player file is on disk (at the hold of MAIL3.DAT, the
     // third rename): the original is only in the temporary file.
     EXPECT_EQ(runInChild(cutOffAt(Kind::Rename, 3)), kCutOff);
     ASSERT_EQ(::unlink((shared.path() + "/RCTP0.$$$").c_str()), 0);

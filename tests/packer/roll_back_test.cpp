@@ -308,19 +308,18 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
 // is, and the journal stays to tell the next run.
 TEST_F(RollBack, AMailMoveThatWontGoBackIsLeftToTheJournal) {
     freshCase();
-    // Renames: the player file moved aside, MAIL2.DAT and MAIL4.DAT held,
-    // MAIL2.DAT placed as MAIL1.DAT, then the undo's first move back. Writes:
-    // the journal's first line, the lines of the three folders made, of the
-    // two holds and of the two placements, records 0 and 2; then record 4
+    // Both letters are in form, so each moves in one rename. Renames: the
+    // player file moved aside, MAIL2.DAT renamed MAIL1.DAT, then the undo's
+    // first move back. Writes: the journal's first line, the lines of the two
+    // folders made and of the two placements, records 0 and 2; then record 4
     // falls short.
-    faults().failNth(Kind::ShortWrite, 11);
-    faults().failNth(Kind::Rename, 5);
+    faults().failNth(Kind::ShortWrite, 8);
+    faults().failNth(Kind::Rename, 3);
     EXPECT_EQ(run(), 100);
     Snapshot after = withRunFolder(snapshot());
     EXPECT_EQ(after["PLAYER.DAT"], kOriginal);
     EXPECT_EQ(after["MAIL1.DAT"], kMailOf2);
-    EXPECT_EQ(after["DVPACK.OLD/<run>/HELD/MAIL4.DAT"], kMailOf4);
-    EXPECT_EQ(after.count("DVPACK.OLD/<run>/HELD/MAIL2.DAT"), 0u);
+    EXPECT_EQ(after["MAIL4.DAT"], kMailOf4);
     EXPECT_EQ(after.count("MAIL2.DAT"), 0u);
     EXPECT_EQ(after.count("DVPACK.JNL"), 1u);
     EXPECT_EQ(page_view::textAt(1, 13, 20), std::string(20, ' '));
@@ -332,8 +331,8 @@ TEST_F(RollBack, TheDroppedSlotsMailComesBackByteForByte) {
     putFile("MAIL1.DAT", "a deleted player's\nwith lone\nline feeds\x1A and more");
     Snapshot before = snapshot();
     // Writes: the journal's first line, the lines of the three folders, of
-    // the three holds and of the two placements, records 0 and 2; then record 4.
-    faults().failNth(Kind::ShortWrite, 12);
+    // the one hold and of the two placements, records 0 and 2; then record 4.
+    faults().failNth(Kind::ShortWrite, 10);
     EXPECT_EQ(run(), 100);
     EXPECT_EQ(snapshot(), before);
 }

@@ -2,9 +2,11 @@
 (the temporary file, a moved mail's old file, a held or set-aside file, the old
 "MARRAGE.DAT") comes after that data is safe elsewhere: a replacing rename after the
 fsync of the new file; an unlink after the fsync of the replacement and of its
-directory; or either after a syncfs issued once both are written. And the journal's
-commit line, after which the held files go, comes only once the new "PLAYER.DAT" and
-every mail file put under a new number are on disk with their entries."""
+directory; or either after a syncfs issued once both are written. A letter renamed
+straight from one number to another goes only once every line written to the journal
+is on disk, its own among them. And the journal's commit line, after which the held
+files go, comes only once the new "PLAYER.DAT" and every mail file put under a new
+number are on disk with their entries."""
 
 import os
 import re
@@ -33,6 +35,9 @@ class _Disk:
 
     def safe(self, path):
         return path not in self.unsynced_data and path not in self.unsynced_entries
+
+    def journal_unsynced(self):
+        return any(os.path.basename(p).upper() == "DVPACK.JNL" for p in self.unsynced_data)
 
     def step(self, call):
         n = call.name
@@ -67,6 +72,10 @@ class _Disk:
                     self.unsynced_data.add(paths[1])
 
 
+def _is_mail(disk, path):
+    return os.path.dirname(path) == disk.data and re.fullmatch(r"MAIL\d+\.DAT", os.path.basename(path).upper())
+
+
 def violation(call, disk):
     """Why this removal comes too early, or None."""
     paths = disk.targets(call)
@@ -74,6 +83,8 @@ def violation(call, disk):
         source, target = paths
         if target in disk.existing and source in disk.unsynced_data:
             return "replaces %s before %s is synced" % (os.path.basename(target), os.path.basename(source))
+        if all(_is_mail(disk, p) for p in paths) and disk.journal_unsynced():
+            return "renames %s to %s before the journal's lines are on disk" % tuple(map(os.path.basename, paths))
         return None
     target = paths[0]
     name = os.path.basename(target).upper()

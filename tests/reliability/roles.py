@@ -52,6 +52,10 @@ class _Namer:
             return name
         return kept
 
+    def is_mail_name(self, path):
+        """A mail file of the data directory itself."""
+        return os.path.dirname(path) == self.case.data and re.fullmatch(r"MAIL\d+\.DAT", os.path.basename(path).upper())
+
     def mail(self, name, slot):
         if name in self.created and slot < len(self.fixture.live_slots()):
             return "%s, the moved mail of old slot %d" % (name, self.fixture.live_slots()[slot])
@@ -83,8 +87,10 @@ class _Namer:
         if n in ("rename", "renameat", "renameat2", "link", "linkat"):
             paths = strace_log.paths(call, self.case.data)
             verb = "link" if n.startswith("link") else "rename"
-            # A held letter placed under its new number by a rename is the moved mail there.
-            if "/DVPACK.OLD/" in paths[0].upper() and not call.failed():
+            # A letter placed under its new number by a rename, from its held place or straight
+            # from its old number, is the moved mail there.
+            if self.is_mail_name(paths[1]) and not call.failed() and (
+                    "/DVPACK.OLD/" in paths[0].upper() or self.is_mail_name(paths[0])):
                 self.created.add(os.path.basename(paths[1]).upper())
             return verb + " of " + self.file(paths[0]) + " to " + self.file(paths[1])
         if n in ("unlink", "unlinkat", "mkdir", "mkdirat"):

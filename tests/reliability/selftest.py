@@ -50,6 +50,14 @@ class Ordering(unittest.TestCase):
         self.assertEqual(len(order_of(log + rename)), 1)
         self.assertEqual(order_of(log + "fsync(7<%s/MARRAGE.NEW>) = 0\n" % DATA + rename), [])
 
+    def test_a_letter_renamed_from_number_to_number_waits_for_the_journal(self):
+        journal = ('openat(AT_FDCWD<{0}>, "DVPACK.JNL", O_WRONLY|O_APPEND) = 5<{0}/DVPACK.JNL>\n'
+                   'write(5<{0}/DVPACK.JNL>, "rename MAIL1.DAT MAIL3.DAT 5 1 2 3 0badf00d\\n", 41) = 41\n').format(DATA)
+        rename = 'renameat2(AT_FDCWD<{0}>, "MAIL3.DAT", AT_FDCWD<{0}>, "MAIL1.DAT", RENAME_NOREPLACE) = 0\n'.format(DATA)
+        early = order_of(journal + rename)
+        self.assertEqual([r.broken[0][1] for r in early], ["renames MAIL3.DAT to MAIL1.DAT before the journal's lines are on disk"])
+        self.assertEqual(order_of(journal + "fsync(5<%s/DVPACK.JNL>) = 0\n" % DATA + rename), [])
+
 
 class Invariants(unittest.TestCase):
     def setUp(self):

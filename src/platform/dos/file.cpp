@@ -27,8 +27,8 @@ bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-File::File(int fd, OpenMode mode, std::string name)
-    : fd_(fd), mode_(mode), name_(std::move(name)), buffer_(new std::uint8_t[kBufferSize]) {}
+File::File(int fd, OpenMode mode, std::string name, FileId id)
+    : fd_(fd), id_(id), mode_(mode), name_(std::move(name)), buffer_(new std::uint8_t[kBufferSize]) {}
 
 File::File(File&& other) noexcept { *this = std::move(other); }
 
@@ -36,6 +36,7 @@ File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         if (isOpen()) (void)close();
         fd_ = std::exchange(other.fd_, -1);
+        id_ = other.id_;
         mode_ = other.mode_;
         name_ = std::move(other.name_);
         buffer_ = std::move(other.buffer_);

@@ -17,6 +17,15 @@ namespace dos {
 
 class Folder;
 
+// Which file a stream is open on, whatever name it has now: a rename keeps
+// it, a copy of the directory doesn't.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool operator==(const FileId&) const = default;
+};
+
 enum class OpenMode {
     ReadBinary,    // "rb"
     WriteBinary,   // "wb": created, or emptied if it exists
@@ -38,6 +47,8 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     // The path as the caller gave it.
     const std::string& name() const { return name_; }
+    // As found when it was opened.
+    const FileId& id() const { return id_; }
 
     // Fills bytes, falling short only at the end of the file.
     Result<std::size_t> read(std::span<std::uint8_t> bytes);
@@ -75,7 +86,7 @@ public:
 private:
     friend Result<File> openFile(std::string_view path, OpenMode mode);
     friend Result<File> openInFolder(const Folder& folder, std::string_view name, OpenMode mode);
-    File(int fd, OpenMode mode, std::string name);
+    File(int fd, OpenMode mode, std::string name, FileId id);
 
     bool reading() const { return mode_ == OpenMode::ReadBinary || mode_ == OpenMode::ReadText; }
     bool text() const { return mode_ == OpenMode::ReadText || mode_ == OpenMode::WriteText; }
@@ -93,6 +104,7 @@ private:
     Status syncFailed(int err);
 
     int fd_ = -1;
+    FileId id_;
     OpenMode mode_ = OpenMode::ReadBinary;
     std::string name_;
     std::unique_ptr<std::uint8_t[]> buffer_;

@@ -151,7 +151,7 @@ Result<File> openInFolder(const Folder& folder, std::string_view name, OpenMode 
         ::close(fd);
         return errorOf(Op::Open, path, err);
     }
-    return File(fd, mode, path);
+    return File(fd, mode, path, FileId{st.st_dev, st.st_ino});
 }
 
 Status deleteInFolder(const Folder& folder, std::string_view name) {

@@ -47,9 +47,10 @@ int typeProblem(mode_t mode) {
 
 // The type of what was opened, not only of what the lookup saw, so nothing
 // put in its place meanwhile passes.
-int openedTypeProblem(int fd) {
+int openedTypeProblem(int fd, FileId& id) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return errno;
+    id = FileId{st.st_dev, st.st_ino};
     return typeProblem(st.st_mode);
 }
 
@@ -74,12 +75,13 @@ Result<File> openFile(std::string_view path, OpenMode mode) {
         detail::directoryIndex().failed(found->dir, err);
         return errorOf(Op::Open, path, err);
     }
-    if (const int err = openedTypeProblem(fd)) {
+    FileId id;
+    if (const int err = openedTypeProblem(fd, id)) {
         ::close(fd);
         return errorOf(Op::Open, path, err);
     }
     if (found->found == Found::Missing) detail::directoryIndex().added(found->dir, found->name);
-    return File(fd, mode, std::string(path));
+    return File(fd, mode, std::string(path), id);
 }
 
 }  // namespace dos

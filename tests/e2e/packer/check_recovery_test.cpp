@@ -43,7 +43,7 @@ TEST(DvpackCheckRecovery, SaysWhatTheRecoveryWouldDoAndPlansOnWhatItLeaves) {
     };
     const Case cases[] = {
         {"no commit, the original in place", killedAt("renameat2", 1), {}, 0, "which a run undoes first", false},
-        // The first mail move done, the second copied.
+        // The first letter renamed to its new number, the second not yet.
         {"no commit, the original in the temporary file", killedAt("renameat2", 3), {}, 0,
          "which a run undoes first", true},
         {"committed, the packed file in place", killedAt("unlink", 1), {}, 0, "which a run finishes first", false},

@@ -39,23 +39,22 @@ std::vector<std::string> failing(const std::string& call, const std::string& whe
     return traced(call, call + ":error=EIO:when=" + when);
 }
 
-// The renames: the player file aside, the old MAIL2.DAT and MAIL4.DAT held,
-// then each put under its new number (both are in the text copy's form).
-// Cut off at the fifth, the first is placed and the second not, with no
-// commit yet.
-const std::vector<std::string> kBetweenTheMoves = killedAt("renameat2", 5);
+// The renames: the player file aside, then MAIL2.DAT and MAIL4.DAT each
+// straight to its new number (both are in the text copy's form). Cut off at
+// the third, the first is placed and the second not, with no commit yet.
+const std::vector<std::string> kBetweenTheMoves = killedAt("renameat2", 3);
 // The unlink calls: the temporary file, the journal. Cut off at the first,
 // the run is committed, its marriage saved and its held files gone.
 const std::vector<std::string> kAfterTheCommit = killedAt("unlink", 1);
 
 // The fsync calls of a run up to its commit line's: the journal's first
-// line and directory, two for each folder made, the lines of the holds and
-// of the placements; the files themselves go to disk by syncfs, or by an
-// fsync each where the file system has no syncfs to trust.
+// line and directory, two for each of the two folders made, the lines of
+// the placements; the new player file and the directory go to disk by
+// syncfs, or by an fsync each where the file system has no syncfs to trust.
 const bool kOneSync = dos::syncMethodFor(".") == dos::SyncMethod::FileSystem;
-const std::string kCommitSync = kOneSync ? "11" : "16";
+const std::string kCommitSync = kOneSync ? "8" : "10";
 // Then the commit line's, the new marriage file's, and its directory's.
-const std::string kMarriageDirectorySync = kOneSync ? "13" : "18";
+const std::string kMarriageDirectorySync = kOneSync ? "10" : "12";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -236,7 +235,7 @@ TEST(DvpackRecovery, ACopiedDirectoryRecoversOnItsOwn) {
 TEST(DvpackRecovery, AMissingMailFileDoesNotBlockTheRecovery) {
     struct Case {
         const char* what;
-        bool heldCopyToo;
+        bool notMovedYet;
         Snapshot after;
         std::string told;
     };
@@ -245,14 +244,13 @@ TEST(DvpackRecovery, AMissingMailFileDoesNotBlockTheRecovery) {
     Snapshot withoutFour = kAfter;
     withoutFour.erase("MAIL2.DAT");
     const Case cases[] = {
-        {"the placed letter", false, withoutTwo, "/HELD/MAIL2.DAT is gone: neither it nor MAIL1.DAT exists\n"},
-        {"the letter held, not placed yet", true, withoutFour,
-         "/HELD/MAIL4.DAT is gone: neither it nor MAIL2.DAT exists\n"},
+        {"the placed letter", false, withoutTwo, "MAIL2.DAT is gone: neither it nor MAIL1.DAT exists\n"},
+        {"the letter not moved yet", true, withoutFour, "MAIL4.DAT is gone: neither it nor MAIL2.DAT exists\n"},
     };
     for (const Case& c : cases) {
         const GameDir game;
         EXPECT_EQ(game.run(kBetweenTheMoves).exitCode, 128 + SIGKILL) << c.what;
-        const std::string gone = c.heldCopyToo ? "/HELD/MAIL4.DAT" : "MAIL1.DAT";
+        const std::string gone = c.notMovedYet ? "MAIL4.DAT" : "MAIL1.DAT";
         for (const auto& [path, content] : game.files()) {
             if (path.size() >= gone.size() && path.compare(path.size() - gone.size(), gone.size(), gone) == 0) {
                 ASSERT_EQ(::unlink(game.path(path).c_str()), 0) << c.what;
