@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 
 #include "packer/mail.h"
 #include "packer/mail_form.h"
@@ -50,6 +51,33 @@ std::optional<std::string> folderProblem() {
         return std::nullopt;
     }
     return entry->spelling + " is no folder that mail can be set aside in";
+}
+
+// The slot whose mail file name is, in any case: "MAIL%d.DAT" and no other
+// spelling of the number; -1 for any other name.
+std::int64_t mailSlotOf(std::string_view name) {
+    constexpr std::string_view kHead = "MAIL";
+    constexpr std::string_view kTail = ".DAT";
+    if (name.size() <= kHead.size() + kTail.size()) return -1;
+    const std::string_view digits = name.substr(kHead.size(), name.size() - kHead.size() - kTail.size());
+    std::int16_t slot = 0;
+    const auto [end, err] = std::from_chars(digits.data(), digits.data() + digits.size(), slot);
+    if (err != std::errc{} || end != digits.data() + digits.size() || slot < 0) return -1;
+    return dos::sameName(name, mailName(slot)) ? slot : -1;
+}
+
+// Which slots have a name in the data directory that could be their mail,
+// from one listing, so the many slots without mail cost no lookup each;
+// nullopt where the directory can't be listed, and each slot is looked up.
+std::optional<std::vector<bool>> slotsNamed(std::int64_t recordCount) {
+    std::vector<bool> named(static_cast<std::size_t>(recordCount));
+    const dos::Result<dos::Listing> listing = dos::listDirectory("", [&](std::string_view name) {
+        const std::int64_t slot = mailSlotOf(name);
+        if (slot >= 0 && slot < recordCount) named[static_cast<std::size_t>(slot)] = true;
+        return false;
+    });
+    if (!listing) return std::nullopt;
+    return named;
 }
 
 class Planner {
@@ -106,13 +134,15 @@ WorkPlan planFrom(const DeletedSlots& deleted, std::optional<std::int32_t> marri
     plan.marriedSlot = marriedSlot;
     if (marriedSlot) plan.newMarriedSlot = *marriedSlot < 0 ? *marriedSlot : -1;
     Planner planner(plan, readMail);
+    const std::optional<std::vector<bool>> named = slotsNamed(recordCount);
     plan.newSlots.reserve(deleted.size());
     for (std::int64_t slot = 0; slot < recordCount; ++slot) {
         const auto oldSlot = static_cast<std::int16_t>(slot);
         const bool live = !deleted[static_cast<std::size_t>(slot)];
         const auto newSlot = static_cast<std::int16_t>(live ? plan.kept++ : -1);
         plan.newSlots.push_back(newSlot);
-        if (newSlot != oldSlot) planner.planMail(oldSlot, newSlot);
+        const bool mayHaveMail = !named || (*named)[static_cast<std::size_t>(slot)];
+        if (newSlot != oldSlot && mayHaveMail) planner.planMail(oldSlot, newSlot);
         // Compared as read: a number beyond the 16-bit slots names no record.
         if (marriedSlot && *marriedSlot == slot) plan.newMarriedSlot = newSlot;
     }

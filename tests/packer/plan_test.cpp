@@ -101,6 +101,9 @@ TEST_F(Plan, EachMailFileThatLeavesItsNameIsPlannedByItsOldSlot) {
         {"1Ah is copied", "DL", {{"MAIL1.DAT", "a\r\n\x1A"}}, {{1, 0, "MAIL1.DAT", MailAction::Move, false, "MAIL0.DAT"}}},
         {"an empty file is renamed", "DL", {{"MAIL1.DAT", ""}}, {{1, 0, "MAIL1.DAT", MailAction::Move, true, "MAIL0.DAT"}}},
         {"found in lower case", "DL", {{"mail1.dat", inForm}}, {{1, 0, "mail1.dat", MailAction::Move, true, "MAIL0.DAT"}}},
+        {"found in mixed case", "DL", {{"Mail1.Dat", inForm}}, {{1, 0, "Mail1.Dat", MailAction::Move, true, "MAIL0.DAT"}}},
+        {"names that only look like a slot's are nobody's mail", "DL",
+         {{"MAIL01.DAT", inForm}, {"MAIL+1.DAT", inForm}, {"MAIL1.DAT.OLD", inForm}, {"XMAIL1.DAT", inForm}}, {}},
         {"case twins are set aside", "DL", {{"MAIL1.DAT", "one"}, {"Mail1.dat", "two"}},
          {{1, 0, "MAIL1.DAT", MailAction::SetAside}, {1, 0, "Mail1.dat", MailAction::SetAside}}},
         {"case twins keep the sorted order of their spellings", "DL", {{"mail1.dat", "one"}, {"MAIL1.DAT", "two"}},
@@ -206,6 +209,21 @@ TEST_F(Plan, AFolderInTheWayOfSetAsideMailRefusesTheRunOnlyWhenMailLeaves) {
         EXPECT_FALSE(stays->refusal) << inTheWay;
     }
     EXPECT_EQ(snapshot(elsewhere.path()), Snapshot{});
+}
+
+// The directory is listed once so slots without mail need no lookup each; a
+// listing that fails leaves the plan to look each name up, as it finds them.
+TEST_F(Plan, MailIsFoundWhetherOrNotTheDirectoryCanBeListed) {
+    for (const dos::Repeat repeat : {dos::Repeat::Once, dos::Repeat::FromThen}) {
+        const Snapshot files{{"PLAYER.DAT", records("DLDL")}, {"MAIL1.DAT", "x\r\n"}, {"mail3.dat", "y\n"}};
+        freshDirectory(files);
+        dos::faults().failNth(dos::Kind::List, 1, repeat);
+        const dos::Result<WorkPlan> planned = planWork("PLAYER.DAT", 4, std::nullopt, "PLAYER.DAT");
+        dos::faults().reset();
+        ASSERT_TRUE(planned);
+        EXPECT_EQ(mailOf(*planned), (std::vector<Mailed>{{1, 0, "MAIL1.DAT", MailAction::Move, true, "MAIL0.DAT"},
+                                                          {3, 1, "mail3.dat", MailAction::Move, false, "MAIL1.DAT"}}));
+    }
 }
 
 TEST_F(Plan, RecordsThatCantBeReadAreAnError) {

@@ -160,9 +160,9 @@ TEST_F(Run, FailuresAfterTheWindowOpenedTakeItOffAndStop) {
     // Once the player file was moved aside, a stop puts it back.
     const Snapshot unchanged = {{"PLAYER.DAT", kOriginal}, {"MARRAGE.DAT", "4"}};
     const Case cases[] = {
-        // The first queries are those of the journal and the player file,
-        // then those of the mail of the four slots that change.
-        {"no temporary name", [] { faults().failNth(Kind::Query, 7, dos::Repeat::FromThen); }, 11,
+        // The first queries are those of the journal and the player file;
+        // the slots that change have no mail file to look up.
+        {"no temporary name", [] { faults().failNth(Kind::Query, 3, dos::Repeat::FromThen); }, 11,
          errorLine("-010", "Unable to make Temp Player Data File"), unchanged},
         {"the rename fails", [] { faults().failNth(Kind::Rename, 1); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
