@@ -51,20 +51,6 @@ class Fixture:
     def packed(self):
         return b"".join(live_record(s) for s in self.live_slots())
 
-    def owner_of_record(self, record):
-        """The old slot of the live player whose record this is, or None."""
-        for slot in self.live_slots():
-            if live_record(slot) == record:
-                return slot
-        return None
-
-    def owner_of_mail(self, data):
-        """The old slot whose mail this is, as written or as the text copy makes it."""
-        for slot, mail in self.mail.items():
-            if data in (mail, text_copy(mail)):
-                return slot
-        return None
-
     def populate(self, directory):
         write(os.path.join(directory, "PLAYER.DAT"), self.original())
         for slot, mail in self.mail.items():
