@@ -150,13 +150,6 @@ WorkPlan planFrom(const DeletedSlots& deleted, std::optional<std::int32_t> marri
     return plan;
 }
 
-dos::Result<WorkPlan> plan(const std::string& playerName, std::int64_t recordCount,
-                           std::optional<std::int32_t> marriedSlot, std::string_view caseReference, bool readMail) {
-    const dos::Result<RecordScan> scan = scanRecords(playerName, recordCount);
-    if (!scan) return scan.error();
-    return planFrom(scan->deleted, marriedSlot, caseReference, readMail);
-}
-
 }  // namespace
 
 std::string WorkPlan::spelling(const PlannedMail& mail) const {
@@ -189,12 +182,9 @@ PlannedMail& WorkPlan::add(PlannedMail planned, std::string_view spelt, std::str
 
 dos::Result<WorkPlan> planWork(const std::string& playerName, std::int64_t recordCount,
                                std::optional<std::int32_t> marriedSlot, std::string_view caseReference) {
-    return plan(playerName, recordCount, marriedSlot, caseReference, true);
-}
-
-dos::Result<WorkPlan> planSlots(const std::string& playerName, std::int64_t recordCount,
-                                std::optional<std::int32_t> marriedSlot, std::string_view caseReference) {
-    return plan(playerName, recordCount, marriedSlot, caseReference, false);
+    const dos::Result<RecordScan> scan = scanRecords(playerName, recordCount);
+    if (!scan) return scan.error();
+    return planFrom(scan->deleted, marriedSlot, caseReference, true);
 }
 
 WorkPlan planSlots(const DeletedSlots& deleted, std::optional<std::int32_t> marriedSlot,

@@ -61,12 +61,9 @@ struct WorkPlan {
 dos::Result<WorkPlan> planWork(const std::string& playerName, std::int64_t recordCount,
                                std::optional<std::int32_t> marriedSlot, std::string_view caseReference);
 
-// The same without reading the mail files: byRename stays false. For a run,
-// which reads each file once it holds it.
-dos::Result<WorkPlan> planSlots(const std::string& playerName, std::int64_t recordCount,
-                                std::optional<std::int32_t> marriedSlot, std::string_view caseReference);
-
 // The same from the slots one read of the player file found deleted, by
-// slot: for a run, which has read the file for its checksum already.
+// slot, without reading the mail files (byRename stays false): for a run,
+// which has read the player file for its checksum already and reads each
+// letter once, where it lies, before the first wave.
 WorkPlan planSlots(const DeletedSlots& deleted, std::optional<std::int32_t> marriedSlot,
                    std::string_view caseReference);

@@ -51,13 +51,12 @@ protected:
         // The plan is made of the whole records before anything changes, as a run makes it.
         const std::int64_t records = counted.value_or(static_cast<std::int64_t>(recordBytes.size() / kRecord));
         const auto whole = std::min<std::int64_t>(records, static_cast<std::int64_t>(recordBytes.size() / kRecord));
-        dos::Result<WorkPlan> plan = planSlots(kTemp, whole, marriedSlot, caseReference);
-        EXPECT_TRUE(plan);
-        plan->records = records;
+        WorkPlan plan = packertest::runsPlan(kTemp, whole, marriedSlot, caseReference);
+        plan.records = records;
         if (arm) arm();
         const std::uint32_t ticksBefore = pc::machine().timing().elapsedTicks();
         RunFolders folders(kStarted, caseReference);
-        CompactResult result = compactRecords(*source, *destination, *plan, folders, journal);
+        CompactResult result = compactRecords(*source, *destination, plan, folders, journal);
         statusTicks = pc::machine().timing().elapsedTicks() - ticksBefore;
         if (!result.recordError && commitAfter) {
             EXPECT_TRUE(dropHeldFiles(journal.contents()).empty());

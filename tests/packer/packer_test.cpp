@@ -7,6 +7,7 @@
 
 #include "captured_stderr.h"
 #include "console/screen.h"
+#include "packer/record_scan.h"
 #include "packer/run_folders.h"
 #include "platform/dos/dos.h"
 
@@ -48,6 +49,13 @@ std::string held(const std::string& name) {
 
 std::string statusField(const std::string& message) {
     return "[" + message + "..." + std::string(49 - message.size() - 3, ' ') + "]";
+}
+
+WorkPlan runsPlan(const std::string& playerName, std::int64_t records, std::optional<std::int32_t> marriedSlot,
+                  std::string_view caseReference) {
+    const dos::Result<RecordScan> scan = scanRecords(playerName, records);
+    EXPECT_TRUE(scan) << playerName;
+    return scan ? planSlots(scan->deleted, marriedSlot, caseReference) : WorkPlan{};
 }
 
 }  // namespace packertest

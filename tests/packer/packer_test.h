@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "game_dir.h"
+#include "packer/plan.h"
 
 namespace packertest {
 
@@ -47,5 +51,9 @@ std::string held(const std::string& name = "");
 
 // The status field on row 10 as it shows a message with its dots.
 std::string statusField(const std::string& message);
+
+// The plan a run makes of playerName: its records scanned once, the mail not read.
+WorkPlan runsPlan(const std::string& playerName, std::int64_t records, std::optional<std::int32_t> marriedSlot,
+                  std::string_view caseReference);
 
 }  // namespace packertest

@@ -132,9 +132,8 @@ TEST_F(Plan, NewNamesTakeTheCaseStyleAsked) {
 TEST_F(Plan, WithoutReadingTheMailEveryMoveIsACopy) {
     const Snapshot files{{"PLAYER.DAT", records("DL")}, {"MAIL1.DAT", "x\r\n"}};
     freshDirectory(files);
-    const dos::Result<WorkPlan> planned = planSlots("PLAYER.DAT", 2, std::nullopt, "PLAYER.DAT");
-    ASSERT_TRUE(planned);
-    EXPECT_EQ(mailOf(*planned), (std::vector<Mailed>{{1, 0, "MAIL1.DAT", MailAction::Move, false, "MAIL0.DAT"}}));
+    const WorkPlan planned = packertest::runsPlan("PLAYER.DAT", 2, std::nullopt, "PLAYER.DAT");
+    EXPECT_EQ(mailOf(planned), (std::vector<Mailed>{{1, 0, "MAIL1.DAT", MailAction::Move, false, "MAIL0.DAT"}}));
 }
 
 TEST_F(Plan, WhatIsSetAsideSaysWhy) {
@@ -189,9 +188,8 @@ TEST_F(Plan, AReadOnlyFileThatMustLeaveItsNameRefusesTheRun) {
         ASSERT_TRUE(planned) << c.what;
         EXPECT_EQ(planned->refusal, c.refusal) << c.what;
         // The run's own plan, made without reading the mail, refuses alike.
-        const dos::Result<WorkPlan> slots = planSlots("PLAYER.DAT", count, std::nullopt, "PLAYER.DAT");
-        ASSERT_TRUE(slots) << c.what;
-        EXPECT_EQ(slots->refusal, c.refusal) << c.what;
+        const WorkPlan slots = packertest::runsPlan("PLAYER.DAT", count, std::nullopt, "PLAYER.DAT");
+        EXPECT_EQ(slots.refusal, c.refusal) << c.what;
     }
 }
 

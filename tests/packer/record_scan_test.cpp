@@ -92,7 +92,7 @@ TEST_F(RecordScanTest, ThePlanFromTheScanIsThePlanFromTheFile) {
                     {"MAIL199.DAT", "last\r\n"}});
     const dos::Result<RecordScan> scan = scanRecords("PLAYER.DAT", 200);
     ASSERT_TRUE(scan);
-    const dos::Result<WorkPlan> fromFile = planSlots("PLAYER.DAT", 200, 131, "PLAYER.DAT");
+    const dos::Result<WorkPlan> fromFile = planWork("PLAYER.DAT", 200, 131, "PLAYER.DAT");
     ASSERT_TRUE(fromFile);
     const WorkPlan fromScan = planSlots(scan->deleted, 131, "PLAYER.DAT");
     EXPECT_EQ(fromScan.records, fromFile->records);
