@@ -7,8 +7,8 @@
 
 #include "captured_stderr.h"
 #include "console/screen.h"
-#include "packer/record_scan.h"
-#include "packer/run_folders.h"
+#include "packer/game/record_scan.h"
+#include "packer/mail/run_folders.h"
 #include "platform/dos/dos.h"
 
 namespace packertest {

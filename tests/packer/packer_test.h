@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "game_dir.h"
-#include "packer/plan.h"
+#include "packer/mail/plan.h"
 
 namespace packertest {
 
