@@ -24,6 +24,7 @@ using namespace gamedir;
 using dos::faults;
 using dos::Kind;
 using packertest::CaseByCase;
+using packertest::forEachFailedCall;
 
 const std::string kOriginal = records("LDLDL");
 const std::string kPacked = liveRecord(0) + liveRecord(2) + liveRecord(4);
@@ -86,14 +87,8 @@ TEST_F(RollBack, AFailureAtAnyCallLeavesTheOriginalOrThePackedResult) {
     for (const Kind kind : kinds) {
         freshCase(before);
         ASSERT_EQ(run(), 1);
-        freshCase(before);
-        (void)packingRun();
-        const std::uint64_t calls = faults().calls(kind);
-        for (std::uint64_t n = 1; n <= calls; ++n) {
-            freshCase(before);
-            faults().failNth(kind, n);
+        forEachFailedCall(kind, dos::Repeat::Once, [&] { freshCase(before); }, [&](const std::string& what) {
             const int exitCode = run();
-            const std::string what = "call " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(kind));
             Snapshot after = snapshot();
             const bool rolledBack = exitCode != 1;
             // A roll-back that got to its end puts back every byte.
@@ -116,7 +111,7 @@ TEST_F(RollBack, AFailureAtAnyCallLeavesTheOriginalOrThePackedResult) {
                 EXPECT_NE(after["DVPACK.JNL"].find("\ncommit v2 "), std::string::npos) << what;
             }
             EXPECT_EQ(after.count("MARRAGE.NEW"), 0u) << what;
-        }
+        });
     }
 }
 
@@ -131,19 +126,13 @@ TEST_F(RollBack, AChainOfMovesFailingAtAnyCallNeverGivesAPlayerAnothersMail) {
     const std::vector<std::string> packedMail = {"same\r\n", "two\r\n", "same\r\n"};
     const Kind kinds[] = {Kind::Read, Kind::Write, Kind::Sync, Kind::Rename, Kind::Delete, Kind::Open, Kind::Close};
     for (const Kind kind : kinds) {
-        freshCase(before);
-        (void)packingRun();
-        const std::uint64_t calls = faults().calls(kind);
-        for (std::uint64_t n = 1; n <= calls; ++n) {
-            freshCase(before);
-            faults().failNth(kind, n);
+        forEachFailedCall(kind, dos::Repeat::Once, [&] { freshCase(before); }, [&](const std::string& what) {
             const int exitCode = run();
-            const std::string what = "call " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(kind));
             const Snapshot after = snapshot();
-            if (after.count("DVPACK.JNL") != 0 && exitCode != 1) continue;
+            if (after.count("DVPACK.JNL") != 0 && exitCode != 1) return;
             if (exitCode != 1) {
                 EXPECT_EQ(after, before) << what;
-                continue;
+                return;
             }
             EXPECT_EQ(after.at("PLAYER.DAT"), liveRecord(1) + liveRecord(2) + liveRecord(3)) << what;
             for (std::size_t slot = 0; slot < packedMail.size(); ++slot) {
@@ -153,7 +142,7 @@ TEST_F(RollBack, AChainOfMovesFailingAtAnyCallNeverGivesAPlayerAnothersMail) {
                 }
             }
             EXPECT_EQ(after.count("MAIL3.DAT"), 0u) << what;
-        }
+        });
     }
 }
 
@@ -174,15 +163,8 @@ void expectNothingLost(Snapshot after, const std::string& what) {
 // does: nothing is lost, and one more clean run leaves exactly what one
 // uninterrupted run leaves (and the full copy a 0025 keeps).
 TEST_F(RollBack, AFailingDiskLosesNothingAndTheNextRunFinishesTheJob) {
-    freshCase();
-    (void)packingRun();
-    const std::uint64_t calls = faults().calls(Kind::Any);
     for (const dos::Repeat repeat : {dos::Repeat::Once, dos::Repeat::FromThen}) {
-        for (std::uint64_t n = 1; n <= calls; ++n) {
-            const std::string what = std::string(repeat == dos::Repeat::Once ? "call " : "from call ") +
-                                     std::to_string(n);
-            freshCase();
-            faults().failNth(Kind::Any, n, repeat);
+        forEachFailedCall(Kind::Any, repeat, [&] { freshCase(); }, [&](const std::string& what) {
             (void)run();
             // README's rows for these: mail under its old number, a marriage file that couldn't be read.
             const std::string row11 = page_view::textAt(1, 11, 13);
@@ -199,7 +181,7 @@ TEST_F(RollBack, AFailingDiskLosesNothingAndTheNextRunFinishesTheJob) {
             } else {
                 EXPECT_EQ(again, kAfter) << what;
             }
-        }
+        });
     }
 }
 
@@ -229,26 +211,20 @@ TEST_F(RollBack, FromAFailingCallOnNoMailFileHoldsAnotherPlayersMail) {
                           Kind::Delete, Kind::Open, Kind::Close, Kind::Query};
     const Snapshot before = withDroppedMail(kBefore);
     for (const Kind kind : kinds) {
-        freshCase(before);
-        (void)packingRun();
-        const std::uint64_t calls = faults().calls(kind);
-        for (std::uint64_t n = 1; n <= calls; ++n) {
-            freshCase(before);
-            faults().failNth(kind, n, dos::Repeat::FromThen);
+        forEachFailedCall(kind, dos::Repeat::FromThen, [&] { freshCase(before); }, [&](const std::string& what) {
             (void)run();
             // As the program does: an interrupted run is finished or undone first.
             const int next = packDataDirectory();
             faults().reset();
-            const std::string what = "from call " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(kind));
             Snapshot after = snapshot();
             const std::vector<int> players = playersIn(after["PLAYER.DAT"]);
             for (const auto& [name, bytes] : after) {
-                if (name.size() != 9 || name.rfind("MAIL", 0) != 0) continue;
+                if (name.size() != 9 || name.rfind("MAIL", 0) != 0) return;
                 const auto slot = static_cast<std::size_t>(name[4] - '0');
                 ASSERT_LT(slot, players.size()) << what << ", then " << next << ": " << name << " names nobody";
                 EXPECT_EQ(ownerOf(bytes), players[slot]) << what << ", then " << next << ": " << name;
             }
-        }
+        });
     }
 }
 
