@@ -6,6 +6,8 @@ include(CMakePackageConfigHelpers)
 
 install(FILES doc/dvpack.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+# Beside it as doc/, so the README's links to them hold in the installed tree.
+install(DIRECTORY doc/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc COMPONENT program FILES_MATCHING PATTERN "*.md")
 
 set(dvconsole_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/DvConsole)
 install(EXPORT DvConsoleTargets NAMESPACE DvConsole:: DESTINATION ${dvconsole_package_dir} COMPONENT console_dev)

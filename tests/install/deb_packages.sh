@@ -32,7 +32,8 @@ for deb in "$program" "$library"; do
     contents "$deb" | grep -v '/$'
 done
 
-expectFiles "$program" usr/bin/dvpack usr/share/man/man1/dvpack.1 usr/share/doc/dvpack/README.md
+expectFiles "$program" usr/bin/dvpack usr/share/man/man1/dvpack.1 usr/share/doc/dvpack/README.md \
+    usr/share/doc/dvpack/doc/{README,durability,terminal,console-library}.md
 contents "$program" | grep -qE '^usr/(include|lib)/' && fail "dvpack holds library files"
 expectField "$program" Package '^dvpack$'
 expectField "$program" Depends 'libstdc\+\+6'

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# cmake --install into a fresh prefix: the program with its manual page and
-# README, the console library's archives, headers and CMake package, nothing
-# of the program's own libraries, and the program tells the project's
-# version. Usage: install_tree.sh BUILD VERSION LIBDIR
+# cmake --install into a fresh prefix: the program with its manual page,
+# README and documents, the console library's archives, headers and CMake
+# package, nothing of the program's own libraries, and the program tells the
+# project's version. Usage: install_tree.sh BUILD VERSION LIBDIR
 set -euo pipefail
 build=$1 version=$2 libdir=$3
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/dvpack-install.XXXXXX")
@@ -11,6 +11,7 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 
 status=0
 for file in bin/dvpack share/man/man1/dvpack.1 share/doc/dvpack/README.md \
+            share/doc/dvpack/doc/{README,durability,terminal,console-library}.md \
             "$libdir"/libdvconsole_{pc,display,console,extras,window}.a \
             "$libdir"/cmake/DvConsole/DvConsoleConfig.cmake "$libdir"/cmake/DvConsole/DvConsoleConfigVersion.cmake \
             include/dvconsole/platform/pc/machine.h include/dvconsole/platform/display/display.h \

@@ -78,7 +78,7 @@ public:
     TempDir dir;
 };
 
-// Players and letters somewhere README names: the player file or the
+// Players and letters somewhere the manual page names: the player file or the
 // temporary file whole, each letter under its player's old or new number,
 // or set aside or held in "DVPACK.OLD".
 void expectNothingLost(Snapshot after, const std::string& what) {
@@ -132,7 +132,7 @@ TEST(DvpackRecovery, EachCallFailingOnce) {
             }
             (void)game.run();
             Snapshot again = game.files();
-            // What README says a failure leaves: the full copy behind a 0025, mail behind a -130.
+            // What the manual page says a failure leaves: the full copy behind a 0025, mail behind a -130.
             if (again["RCTP0.$$$"] == kOriginal || again["RCTP1.$$$"] == kPacked) continue;
             if (contains(line, "#-130")) continue;
             again.erase("RCTP0.$$$");

@@ -148,7 +148,7 @@ TEST_F(RollBack, AChainOfMovesFailingAtAnyCallNeverGivesAPlayerAnothersMail) {
 
 // Whatever a failing disk left: the players in the player file or whole in
 // the temporary file, each live player's letters under its old or its new
-// number or where README says such mail goes, the marriage file with its
+// number or where the manual page says such mail goes, the marriage file with its
 // old number or its new one.
 void expectNothingLost(Snapshot after, const std::string& what) {
     const bool playersSafe = after["PLAYER.DAT"] == kOriginal || after["PLAYER.DAT"] == kPacked ||
@@ -166,16 +166,16 @@ TEST_F(RollBack, AFailingDiskLosesNothingAndTheNextRunFinishesTheJob) {
     for (const dos::Repeat repeat : {dos::Repeat::Once, dos::Repeat::FromThen}) {
         forEachFailedCall(Kind::Any, repeat, [&] { freshCase(); }, [&](const std::string& what) {
             (void)run();
-            // README's rows for these: mail under its old number, a marriage file that couldn't be read.
+            // The manual page's entries for these: mail under its old number, a marriage file that couldn't be read.
             const std::string row11 = page_view::textAt(1, 11, 13);
-            const bool leftAsReadmeSays = row11 == "\xFE ERROR #-130" || row11 == "\xFE ERROR #0200";
+            const bool leftAsTheManualPageSays = row11 == "\xFE ERROR #-130" || row11 == "\xFE ERROR #0200";
             expectNothingLost(snapshot(), what);
             EXPECT_EQ(packDataDirectory(), 1) << what;
             faults().reset();
             Snapshot again = snapshot();
             if (again.count("RCTP0.$$$") != 0 && again["RCTP0.$$$"] == kOriginal) again.erase("RCTP0.$$$");
             withoutHeldLeftovers(again);
-            if (leftAsReadmeSays) {
+            if (leftAsTheManualPageSays) {
                 EXPECT_EQ(again["PLAYER.DAT"], kPacked) << what;
                 EXPECT_EQ(again.count("DVPACK.JNL"), 0u) << what;
             } else {
