@@ -81,6 +81,7 @@ mailFailureGame() {
 # go to NAME.rec, its standard error to NAME.err.
 record() {
     local name=$1 expected=$2 program=$3 makeGame=${4:-true} status=0
+    rm -rf "$work/$name.before"
     mkdir "$work/$name.before"
     (cd "$work/$name.before" && "$makeGame")
     cp -a "$work/$name.before" "$work/$name.game"

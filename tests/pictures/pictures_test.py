@@ -16,13 +16,14 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import recording  # noqa: E402
-from svg_picture import Picture  # noqa: E402
+import recording
+from svg_picture import Picture
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CELL_WIDTH, CELL_HEIGHT = 10, 19
 RETRACE_START_NANOS = recording.FRAME_NANOS * 412 // 449
-# The CSS keyframes give times in hundredths of a percent of ten seconds or so.
+# The keyframes give times to a ten-thousandth of a percent of the ten
+# seconds or so the animation lasts.
 CSS_SLACK = 50e-6
 options = None
 drawn = None
@@ -41,9 +42,9 @@ def tearDownModule():
     shutil.rmtree(os.path.dirname(drawn))
 
 
-def draw(*arguments, env=None):
-    settings = {"TERM": "xterm-256color", "LANG": "C.UTF-8", **(env or {})}
-    subprocess.run([os.path.join(options.build, "tools/pictures/pictures"), *arguments], env=settings, check=True)
+def draw(*arguments):
+    subprocess.run([os.path.join(options.build, "tools/pictures/pictures"), *arguments],
+                   env={"TERM": "xterm-256color", "LANG": "C.UTF-8"}, check=True)
 
 
 def colour(levels):
