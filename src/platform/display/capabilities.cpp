@@ -49,6 +49,7 @@ Charset charsetOf(const Environment& env, const TermInfo& info) {
 
 Kind chooseKind(const Environment& env, const Facts& facts) {
     if (equals(env.display, "dump")) return Kind::Dump;
+    if (equals(env.display, "record")) return Kind::Record;
     if (isSet(env.display) && !equals(env.display, "terminal")) return Kind::Headless;
     const bool usableTerm = isSet(env.term) && !equals(env.term, "dumb");
     return facts.stdoutIsTerminal && facts.inForeground && usableTerm ? Kind::Terminal : Kind::Headless;

@@ -4,7 +4,7 @@
 
 namespace display {
 
-enum class Kind { Headless, Dump, Terminal };
+enum class Kind { Headless, Dump, Record, Terminal };
 
 enum class Colours { None, Ansi16, TrueColour };
 
@@ -50,7 +50,7 @@ struct Facts {
     bool inForeground = false;  // the terminal's foreground process group is ours
 };
 
-// DVPACK_DISPLAY "dump" or "headless" asks for that display; unset or
+// DVPACK_DISPLAY "dump", "record" or "headless" asks for that display; unset or
 // "terminal" gets the terminal only where it can work without stopping the
 // process or losing its transcript.
 Kind chooseKind(const Environment& env, const Facts& facts);

@@ -13,6 +13,7 @@ namespace display {
 
 std::unique_ptr<pc::Display> makeDisplay(Kind kind, pc::Machine& machine) {
     if (kind == Kind::Dump) return makeDumpDisplay(machine);
+    if (kind == Kind::Record) return makeRecordingDisplay(machine);
     if (kind == Kind::Terminal) {
         const Environment env = currentEnvironment();
         if (auto terminal = makeTerminalDisplay(machine, capabilitiesOf(env, termInfoOf(env.term)))) return terminal;

@@ -27,6 +27,7 @@ TEST(ChooseKind, TerminalOnlyInTheForegroundOfAUsableTerminal) {
         {"headless", "xterm", true, true, Kind::Headless},
         {"dump", "xterm", true, true, Kind::Dump},
         {"dump", nullptr, false, false, Kind::Dump},
+        {"record", "xterm", true, true, Kind::Record},
         {"something", "xterm", true, true, Kind::Headless},
     };
     for (const Case& c : cases) {
