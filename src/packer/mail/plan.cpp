@@ -92,6 +92,11 @@ public:
             for (const dos::Entry& spelling : *spellings) add(oldSlot, newSlot, spelling.spelling, MailAction::SetAside, why);
             return;
         }
+        if (entry->size > kLargestLetter) {
+            return (void)add(oldSlot, newSlot, entry->spelling, MailAction::SetAside,
+                             std::to_string(entry->size) + " bytes is more than any letter (16 MiB), so it is set "
+                                                           "aside unread");
+        }
         PlannedMail& mail = add(oldSlot, newSlot, entry->spelling, newSlot < 0 ? MailAction::Hold : MailAction::Move, "");
         if (newSlot < 0 || !readMail_) return;
         // One that can't be read now is copied, and set aside when the copy fails.
