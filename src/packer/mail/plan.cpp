@@ -43,6 +43,10 @@ dos::Status movable(const dos::Entry& entry, const std::string& name) {
     return {};
 }
 
+std::string tooLargeToRead(std::uint64_t size) {
+    return std::to_string(size) + " bytes is more than any letter (16 MiB), so it is set aside unread";
+}
+
 // Mail set aside needs a folder of dvpack's own, never a link or a file.
 std::optional<std::string> folderProblem() {
     const dos::Result<dos::Entry> entry = dos::query(kSetAsideFolder);
@@ -93,9 +97,8 @@ public:
             return;
         }
         if (entry->size > kLargestLetter) {
-            return (void)add(oldSlot, newSlot, entry->spelling, MailAction::SetAside,
-                             std::to_string(entry->size) + " bytes is more than any letter (16 MiB), so it is set "
-                                                           "aside unread");
+            add(oldSlot, newSlot, entry->spelling, MailAction::SetAside, tooLargeToRead(entry->size));
+            return;
         }
         PlannedMail& mail = add(oldSlot, newSlot, entry->spelling, newSlot < 0 ? MailAction::Hold : MailAction::Move, "");
         if (newSlot < 0 || !readMail_) return;
