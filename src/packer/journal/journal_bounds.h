@@ -27,9 +27,11 @@ inline constexpr std::size_t kLongestFolder = 10 + 1 + 31 + 1 + 10 + 1 + 4;
 inline constexpr std::size_t kLongestStepPath = kLongestFolder + 1 + kLongestMailName;
 
 // "begin v2 size checksum device inode dirdevice dirinode temp".
-inline constexpr std::size_t kBeginLine = 5 + 1 + 2 + 1 + kU64 + 1 + kCrc + 4 * (1 + kU64) + 1 + 3 * kLongestTempName + kLineEnd;
+inline constexpr std::size_t kBeginLine =
+    5 + 1 + 2 + 1 + kU64 + 1 + kCrc + 4 * (1 + kU64) + 1 + 3 * kLongestTempName + kLineEnd;
 // "commit v2 size checksum oldslot newslot device inode size modified".
-inline constexpr std::size_t kCommitLine = 6 + 1 + 2 + 1 + kU64 + 1 + kCrc + 2 * (1 + kI32) + 3 * (1 + kU64) + 1 + kI64 + kLineEnd;
+inline constexpr std::size_t kCommitLine =
+    6 + 1 + 2 + 1 + kU64 + 1 + kCrc + 2 * (1 + kI32) + 3 * (1 + kU64) + 1 + kI64 + kLineEnd;
 // "place copy name path size checksum size checksum".
 inline constexpr std::size_t kPlaceLine =
     5 + 1 + 6 + 1 + kLongestMailName + 1 + kLongestStepPath + 2 * (1 + kU64 + 1 + kCrc) + kLineEnd;
@@ -51,7 +53,8 @@ static_assert(kLongestLine >= kCommitLine && kLongestLine >= kRenameLine && kLon
 // so 128 spellings. An earlier version's journal adds three lines a slot.
 inline constexpr std::size_t kTwins = 128;
 inline constexpr std::size_t kOneSpelling = kMoveInLine + kPlaceLine + 2 * kMoveInLine;
-inline constexpr std::size_t kSlotLines = (kTwins * kMoveInLine > kOneSpelling ? kTwins * kMoveInLine : kOneSpelling) + 3 * kSlotsLine;
+inline constexpr std::size_t kSlotLines =
+    (kTwins * kMoveInLine > kOneSpelling ? kTwins * kMoveInLine : kOneSpelling) + 3 * kSlotsLine;
 
 // The records a player file can hold.
 inline constexpr std::size_t kMostSlots = 32768;

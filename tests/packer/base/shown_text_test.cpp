@@ -77,7 +77,8 @@ TEST(ShownText, EveryWayToStandardErrorShowsIt) {
     writeSummary();
     EXPECT_EQ(captured.text(), "dvpack: warning: " + shown +
                                    "\ndvpack: PLAYER.DAT: 0 records, 0 kept, 0 dropped; 0 mail files moved, 0 "
-                                   "deleted, 0 set aside; PLTMP\\" + shown + " left with the old player data\n");
+                                   "deleted, 0 set aside; PLTMP\\" +
+                                   shown + " left with the old player data\n");
 }
 
 }  // namespace
