@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "packer/journal/journal_bounds.h"
 #include "packer/journal/journal_contents.h"
 #include "platform/dos/dos.h"
 
@@ -79,6 +80,11 @@ struct FoundJournal {
 };
 
 // The journal an interrupted run left, if there is one. A last line a crash
-// cut short is ignored; any other damage fails (EBADMSG), as does a journal
-// that can't be read.
-dos::Result<std::optional<FoundJournal>> readJournal();
+// cut short is ignored; any other damage fails (EBADMSG), a line longer than
+// any the format has too, as does a journal that can't be read. One larger
+// than any run writes fails unread (EFBIG); see journal_bounds.h.
+struct JournalLimits {
+    std::uint64_t largest = journal_bounds::kLargestJournal;
+    std::size_t longestLine = journal_bounds::kLongestLine;
+};
+dos::Result<std::optional<FoundJournal>> readJournal(const JournalLimits& limits = {});

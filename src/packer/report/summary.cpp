@@ -1,6 +1,9 @@
 #include "packer/report/summary.h"
 
 #include <cstdio>
+#include <string_view>
+
+#include "packer/base/shown_text.h"
 
 namespace {
 
@@ -46,7 +49,8 @@ void keepSummary(const RunSummary& summary) { kept() = summaryLine(summary); }
 
 void writeSummary() {
     if (!kept()) return;
-    std::fputs(kept()->c_str(), stderr);
+    const std::string_view line = *kept();
+    std::fputs(shownLine(line.substr(0, line.size() - 1)).c_str(), stderr);
     std::fflush(stderr);
     kept().reset();
 }

@@ -56,6 +56,9 @@ public:
     Result<std::optional<std::uint8_t>> readByte();
     // The next line without its LF; false at the end of the file.
     Result<bool> readLine(std::string& line);
+    // The same for a line of at most longest bytes before its LF: a longer
+    // one fails (EMSGSIZE) as its next byte is read, so it costs no more.
+    Result<bool> readLine(std::string& line, std::size_t longest);
     // As "%d": skips white space, then an optional sign and decimal digits.
     // nullopt when no digits follow, or the number doesn't fit in 32 bits.
     Result<std::optional<std::int32_t>> readInt();

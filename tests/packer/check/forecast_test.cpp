@@ -102,6 +102,29 @@ TEST(Forecast, APlanWithEveryWayOfMail) {
               "exit code 1: a run would complete, with the error lines above\n");
 }
 
+// Each name and reason the directory's owner could have a hand in stays on
+// its own line, its bytes shown.
+TEST(Forecast, NoNameMakesALineOfItsOwn) {
+    const std::string forged = "X\ndvpack: PLAYER.DAT: forged\x1b[2J";
+    const std::string shown = "X\\x0advpack: PLAYER.DAT: forged\\x1b[2J";
+    Forecast forecast;
+    forecast.journal = "DVPACK.JNL";
+    forecast.recovery = "held " + forged;
+    forecast.leftovers = {"PLTMP\\" + forged};
+    forecast.plan = aPlan();
+    forecast.tempName = forged;
+    forecast.errors = {{Failure::MailError, {"open " + forged + ": Is a directory"}}};
+    forecast.uncertain = {forged};
+    const std::string text = forecastText(forecast);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(text.find("\ndvpack: PLAYER.DAT: forged"), std::string::npos) << text;
+    for (const std::string& line : {"DVPACK.JNL: held " + shown + "\n", "warning: PLTMP\\" + shown + " may hold",
+                                   "temporary file: " + shown + "\n", "  open " + shown + ": Is a directory\n",
+                                   "not known before it is done: " + shown + "\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+}
+
 // Names as the directory spells them.
 TEST(Forecast, NamesInTheCaseOfTheDirectory) {
     Forecast forecast;
