@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <utility>
 
@@ -58,6 +59,8 @@ WorkPlan runsPlan(const std::string& playerName, std::int64_t records, std::opti
     EXPECT_TRUE(scan) << playerName;
     return scan ? planSlots(scan->deleted, marriedSlot, caseReference) : WorkPlan{};
 }
+
+void refuseLinks() { dos::faults().failNth(dos::Kind::Rename, 1, dos::Repeat::Once, EPERM); }
 
 void forEachFailedCall(dos::Kind kind, dos::Repeat repeat, const std::function<void()>& freshCase,
                        const std::function<void(const std::string& what)>& body) {

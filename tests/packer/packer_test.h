@@ -58,6 +58,10 @@ std::string statusField(const std::string& message);
 WorkPlan runsPlan(const std::string& playerName, std::int64_t records, std::optional<std::int32_t> marriedSlot,
                   std::string_view caseReference);
 
+// Armed before a run: its link of the original's temporary name is refused,
+// as a file system without links refuses it, so the original is moved aside.
+void refuseLinks();
+
 // The failing-call loop: each call of kind that a run makes on a case set up
 // by freshCase, failed in turn (once, or from then on) on a case set up
 // afresh; body runs the case and is told which call failed ("call 3 of kind 2").

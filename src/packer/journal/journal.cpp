@@ -18,12 +18,13 @@ dos::Error damaged(const std::string& name) { return dos::Error{dos::Op::Read, E
 Journal::Journal(dos::File file, std::string name, JournalContents contents)
     : file_(std::move(file)), name_(std::move(name)), contents_(std::move(contents)) {}
 
-dos::Result<Journal> Journal::begin(const std::string& tempName, const OriginalPlayers& original,
-                                    std::string_view caseReference) {
+dos::Result<Journal> Journal::begin(const std::string& tempName, const std::string& packedName,
+                                    const OriginalPlayers& original, std::string_view caseReference) {
     const std::string name = dos::inCaseStyleOf(kJournalName, caseReference);
     dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::WriteBinary);
     if (!file) return file.error();
-    JournalContents begun{tempName, original.identity, original.checksum, original.directory, {}, {}, false, {}, {}, false};
+    JournalContents begun{tempName, original.identity, original.checksum, original.directory, {}, {}, false, {}, {}, false,
+                          packedName};
     Journal journal(std::move(*file), name, std::move(begun));
     dos::Status written = ownLikeDataDirectory(journal.file_);
     if (written) written = journal.append(beginWords(journal.contents_));

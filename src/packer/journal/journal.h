@@ -22,8 +22,9 @@ public:
 
     // Makes the journal, named in the case style of caseReference, with its
     // first line, and puts the file and its directory entry on disk.
-    static dos::Result<Journal> begin(const std::string& tempName, const OriginalPlayers& original,
-                                      std::string_view caseReference);
+    // packedName is where the new player file is written beside the original.
+    static dos::Result<Journal> begin(const std::string& tempName, const std::string& packedName,
+                                      const OriginalPlayers& original, std::string_view caseReference);
     // Goes on with the journal an interrupted run left, written afresh from
     // contents, so a last line a crash cut short is gone before any follows.
     static dos::Result<Journal> resume(const std::string& name, JournalContents contents);

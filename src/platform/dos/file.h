@@ -32,6 +32,7 @@ enum class OpenMode {
     ReadText,      // "r": every CR is dropped, and the first 1Ah ends the file
     WriteText,     // "w": as "wb", with a CR written before every LF
     AppendBinary,  // "ab": created if missing; every write goes to the end
+    CreateBinary,  // made afresh, readable and writable by its owner alone; a name that exists fails
 };
 
 class File {

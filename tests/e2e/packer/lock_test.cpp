@@ -138,7 +138,7 @@ TEST_F(DvpackWithOthers, DiagnosticsFollowTheScreenAndLeaveItAsItWas) {
     ASSERT_EQ(dump.rows.size(), 25u);
     EXPECT_EQ(dump.rows[10].rfind(e2e::errorLine("-020", "Unable to rename Player Data File"), 0), 0u);
     const std::string diagnostic =
-        "dvpack: rename PLAYER.DAT to " + other.path() + "\\RCTP0.$$$: Invalid cross-device link\n";
+        "dvpack: link PLAYER.DAT to " + other.path() + "\\RCTP0.$$$: Invalid cross-device link\n";
     ASSERT_GE(outcome.out.size(), diagnostic.size());
     EXPECT_EQ(outcome.out.substr(outcome.out.size() - diagnostic.size()), diagnostic) << outcome.out;
     EXPECT_EQ(snapshot(), kBefore);

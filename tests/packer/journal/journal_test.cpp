@@ -64,7 +64,7 @@ class JournalFile : public PackerTest {};
 // on with follow them.
 TEST_F(JournalFile, ReadBackItTellsWhatTheRunDid) {
     const OriginalPlayers original{{472, 7, 99}, 0xCAFEF00Du, {7, 12}};
-    dos::Result<Journal> begun = Journal::begin("PLTMP\\RCTP3.$$$", original, "PLAYER.DAT");
+    dos::Result<Journal> begun = Journal::begin("PLTMP\\RCTP3.$$$", "PLAYER.PAK", original, "PLAYER.DAT");
     ASSERT_TRUE(begun);
     std::string bytes = fileBytes("DVPACK.JNL");
     for (const Words& words : std::vector<Words>{{"move", "2", "1"}, {"done", "2", "1"}, {"move", "4", "2"},
@@ -84,6 +84,7 @@ TEST_F(JournalFile, ReadBackItTellsWhatTheRunDid) {
     ASSERT_TRUE(read && *read && (*read)->contents);
     const JournalContents& contents = *(*read)->contents;
     EXPECT_EQ(contents.tempName, "PLTMP\\RCTP3.$$$");
+    EXPECT_EQ(contents.packedName, "PLAYER.PAK");
     EXPECT_EQ(contents.original, (FileIdentity{472, 7, 99}));
     EXPECT_EQ(contents.originalCheck(), (FileCheck{472, 0xCAFEF00Du}));
     EXPECT_EQ(contents.directory, (dos::DirectoryId{7, 12}));
@@ -197,7 +198,7 @@ TEST_F(JournalFile, FileStepsReadBackInTheirPlaceAmongTheMoves) {
 // A wave's steps: many lines with one sync, the placements with the content
 // of both files, and the undo's mark; read back alike, also rewritten.
 TEST_F(JournalFile, AWavesLinesReadBackWithTheContentOfBothFiles) {
-    dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", {{472, 7, 99}, 0, {7, 12}}, "PLAYER.DAT");
+    dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", "PLAYER.PAK", {{472, 7, 99}, 0, {7, 12}}, "PLAYER.DAT");
     ASSERT_TRUE(journal);
     const std::string held = "DVPACK.OLD/20261222-190412/HELD/";
     std::vector<FileStep> holds = {{StepKind::Held, "MAIL0.DAT", held + "MAIL0.DAT"},

@@ -46,7 +46,7 @@ protected:
         putFile(kTemp, recordBytes);
         dos::Result<dos::File> source = dos::openFile(kTemp, dos::OpenMode::ReadBinary);
         dos::Result<dos::File> destination = dos::openFile(caseReference, dos::OpenMode::WriteBinary);
-        dos::Result<Journal> begun = Journal::begin(kTemp, {}, caseReference);
+        dos::Result<Journal> begun = Journal::begin(kTemp, "PLAYER.PAK", {}, caseReference);
         EXPECT_TRUE(source && destination && begun);
         journal = std::move(*begun);
         // The plan is made of the whole records before anything changes, as a run makes it.
