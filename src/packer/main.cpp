@@ -1,4 +1,5 @@
-// dvpack: packs the player file of the game's data directory in the current directory.
+// dvpack: packs the player file of the game's data directory, the one named
+// or the current one.
 
 #include <cstdio>
 
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
         tellNow(request.text);
         return kUnknownOptionExitCode;
     }
+    // Every step works relative to the current directory: entering the named
+    // one through a descriptor opened once makes it the data directory.
+    if (request.directory && !enterDataDirectory(*request.directory)) return kUnknownOptionExitCode;
     // A check changes nothing and draws nothing: no display, no terminal modes.
     if (request.check) {
         const int foreseen = checkDataDirectory();

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
+#include <regex>
 #include <utility>
 
 #include "captured_stderr.h"
@@ -45,6 +47,11 @@ std::string setAside(const std::string& name) {
 std::string held(const std::string& name) {
     const std::string folder = setAside(kHeldFolder);
     return name.empty() ? folder : folder + "/" + name;
+}
+
+std::string namingCurrentDirectory(const std::string& text) {
+    const std::string path = std::filesystem::canonical(std::filesystem::current_path()).string() + "/PLAYER.DAT";
+    return std::regex_replace(text, std::regex("dvpack: PLAYER\\.DAT: (?=\\d+ records?, )"), "dvpack: " + path + ": ");
 }
 
 std::string statusField(const std::string& message) {

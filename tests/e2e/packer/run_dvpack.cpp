@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <regex>
 #include <sstream>
 
 namespace e2e {
@@ -149,6 +151,11 @@ int attrAt(const Dump& dump, int column, int row) {
 
 std::string errorLine(const std::string& number, const std::string& message) {
     return "\xE2\x96\xA0 ERROR #" + number + ": " + message + "...";
+}
+
+std::string namingDirectory(const std::string& dir, const std::string& text) {
+    const std::string path = std::filesystem::canonical(dir).string() + "/PLAYER.DAT";
+    return std::regex_replace(text, std::regex("dvpack: PLAYER\\.DAT: (?=\\d+ records?, )"), "dvpack: " + path + ": ");
 }
 
 }  // namespace e2e

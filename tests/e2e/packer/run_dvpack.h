@@ -69,4 +69,8 @@ int attrAt(const Dump& dump, int column, int row);
 // The error line as it shows in UTF-8: the square, the number, the message.
 std::string errorLine(const std::string& number, const std::string& message);
 
+// text with each summary line naming the player file as a run in dir does,
+// by the directory's absolute path: "dvpack: /tmp/x/PLAYER.DAT: 5 records, ...".
+std::string namingDirectory(const std::string& dir, const std::string& text);
+
 }  // namespace e2e

@@ -1,6 +1,6 @@
 // -h, --help and --version answer instead of packing, --quiet packs
 // without the summary, --check only says what a run would do, any other argument beginning with "-" is refused,
-// and every other argument is ignored.
+// and one other argument names the data directory.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -34,7 +35,6 @@ TEST(Usage, TheFirstOptionDecides) {
     };
     const Case cases[] = {
         {{}, Answer::Pack, ""},
-        {{"PLAYER.DAT", "/?", ""}, Answer::Pack, ""},
         {{"-h"}, Answer::Help, ""},
         {{"--help"}, Answer::Help, ""},
         {{"--version"}, Answer::Version, ""},
@@ -49,9 +49,8 @@ TEST(Usage, TheFirstOptionDecides) {
         {{"--version=2"}, Answer::Refused, "--version=2"},
         {{"-v"}, Answer::Refused, "-v"},
         {{"-"}, Answer::Refused, "-"},
-        {{"--"}, Answer::Refused, "--"},
         {{"--quiet"}, Answer::QuietPack, ""},
-        {{"PLAYER.DAT", "--quiet", "/?"}, Answer::QuietPack, ""},
+        {{"game", "--quiet"}, Answer::QuietPack, ""},
         {{"--quiet", "--quiet"}, Answer::QuietPack, ""},
         {{"--quiet", "--help"}, Answer::Help, ""},
         {{"--quiet", "--chek"}, Answer::Refused, "--chek"},
@@ -60,7 +59,7 @@ TEST(Usage, TheFirstOptionDecides) {
         {{"--QUIET"}, Answer::Refused, "--QUIET"},
         {{"--quiet=yes"}, Answer::Refused, "--quiet=yes"},
         {{"--check"}, Answer::Check, ""},
-        {{"PLAYER.DAT", "--check", "--check"}, Answer::Check, ""},
+        {{"game", "--check", "--check"}, Answer::Check, ""},
         {{"--check", "--help"}, Answer::Help, ""},
         {{"--check", "--chek"}, Answer::Refused, "--chek"},
         {{"--CHECK"}, Answer::Refused, "--CHECK"},
@@ -92,6 +91,47 @@ TEST(Usage, TheFirstOptionDecides) {
             EXPECT_EQ(request.text, "unknown option " + c.refused + "; dvpack --help lists the options") << shown;
             break;
         }
+    }
+}
+
+// One operand names the data directory, whatever it looks like; "--" ends
+// the options; a second operand refuses, even one that looks like a DOS switch.
+TEST(Usage, OneOperandIsTheDataDirectory) {
+    constexpr bool kRefused = true;
+    struct Case {
+        std::vector<const char*> arguments;
+        bool refused;
+        std::optional<std::string> directory;
+        bool check;
+    };
+    const Case cases[] = {
+        {{}, false, std::nullopt, false},
+        {{"/srv/game"}, false, "/srv/game", false},
+        {{"../game"}, false, "../game", false},
+        {{"/Q"}, false, "/Q", false},
+        {{""}, false, "", false},
+        {{"--check", "game"}, false, "game", true},
+        {{"game", "--check"}, false, "game", true},
+        {{"--", "-game"}, false, "-game", false},
+        {{"--", "--check"}, false, "--check", false},
+        {{"--check", "--", "--help"}, false, "--help", true},
+        {{"--", "a", "--"}, kRefused, std::nullopt, false},
+        {{"game", "/Q"}, kRefused, std::nullopt, false},
+        {{"PLAYER.DAT", "/?", ""}, kRefused, std::nullopt, false},
+        {{"a", "--quiet", "b"}, kRefused, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const char* a : c.arguments) shown += std::string("'") + a + "' ";
+        const Request request = requestFor(c.arguments);
+        if (c.refused) {
+            EXPECT_EQ(request.kind, Request::Kind::Refuse) << shown;
+            EXPECT_TRUE(request.text.starts_with("one data directory only, not also ")) << shown << request.text;
+            continue;
+        }
+        EXPECT_EQ(request.kind, Request::Kind::Pack) << shown;
+        EXPECT_EQ(request.directory, c.directory) << shown;
+        EXPECT_EQ(request.check, c.check) << shown;
     }
 }
 
