@@ -6,6 +6,7 @@
 #include "packer/base/diagnostics.h"
 #include "packer/base/interruption.h"
 #include "packer/check/check.h"
+#include "packer/report/report.h"
 #include "packer/report/summary.h"
 #include "packer/report/usage.h"
 #include "packer/startup.h"
@@ -31,8 +32,10 @@ int main(int argc, char** argv) {
         writeDiagnostics();
         return foreseen;
     }
-    display::install();
-    const int exitCode = packDataDirectory();
+    // Nobody waits for an animation nobody sees: headless, the virtual clock.
+    display::install({.virtualClockUnwatched = true});
+    const int ran = packDataDirectory();
+    const int exitCode = request.unixExitCodes ? unixExitCode(ran, errorLinesShown() > 0) : ran;
     display::finish();
     writeDiagnostics();
     if (!request.quiet) writeSummary();

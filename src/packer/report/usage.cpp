@@ -29,6 +29,9 @@ constexpr const char* kIntroduction =
     "\n"
     "Options:\n"
     "  --check     say what a run would do, changing nothing (see below)\n"
+    "  --exit-codes=unix\n"
+    "              a completed run exits 0, or 1 after error lines; the rest stay\n"
+    "              (--exit-codes=dos, the default: 1 either way)\n"
     "  -h, --help  this text\n"
     "  --quiet     no summary line at the end of a run\n"
     "  --version   the program's version\n"
@@ -55,10 +58,13 @@ constexpr const char* kEnvironment =
     "Environment:\n"
     "  TMP             directory for the temporary player file, tried before\n"
     "                  PLTMP and the current directory\n"
-    "  DVPACK_CLOCK    real (default) or virtual: virtual time ends every wait at once\n"
+    "  DVPACK_CLOCK    real or virtual: virtual time ends every wait at once; the\n"
+    "                  default is real in a terminal, virtual with no screen shown\n"
     "  DVPACK_DISPLAY  dump: an exact dump of the screen at exit, for tests\n"
     "\n"
-    "The manual page dvpack(1) says what stays on disk after each error.\n";
+    "The manual page dvpack(1) says what stays on disk after each error.\n"
+    "\n"
+    "Report bugs to: the dvpack maintainers <dvpack@example.org>\n";
 
 std::string exitCodeLine(int exitCode, const std::string& meaning) {
     char code[8];
@@ -91,6 +97,20 @@ std::string exitCodes() {
 
 }  // namespace
 
+int unixExitCode(int runExitCode, bool errorLinesShown) {
+    if (runExitCode != 1) return runExitCode;
+    return errorLinesShown ? 1 : 0;
+}
+
+std::string versionText() {
+    return std::string("dvpack ") + DVPACK_VERSION +
+           "\n"
+           "Copyright (C) 2026-2027 the dvpack developers\n"
+           "License: MIT\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 std::string helpText() { return kIntroduction + exitCodes() + kCheck + kEnvironment; }
 
 Request readArguments(int argc, const char* const* argv) {
@@ -115,8 +135,12 @@ Request readArguments(int argc, const char* const* argv) {
             pack.check = true;
             continue;
         }
+        if (argument == "--exit-codes=unix" || argument == "--exit-codes=dos") {
+            pack.unixExitCodes = argument == "--exit-codes=unix";
+            continue;
+        }
         if (argument == "-h" || argument == "--help") return {Request::Kind::Answer, helpText()};
-        if (argument == "--version") return {Request::Kind::Answer, std::string("dvpack ") + DVPACK_VERSION + "\n"};
+        if (argument == "--version") return {Request::Kind::Answer, versionText()};
         return {Request::Kind::Refuse, "unknown option " + std::string(argument) + "; dvpack --help lists the options"};
     }
     if (operands.size() > 1) {

@@ -19,6 +19,9 @@ struct Request {
     bool quiet = false;
     // Pack: only say what a run would do, changing nothing.
     bool check = false;
+    // Pack: a completed run exits 0 without error lines and 1 with them,
+    // instead of 1 either way.
+    bool unixExitCodes = false;
     // Pack: the data directory as given; none for the current one.
     std::optional<std::string> directory = std::nullopt;
 };
@@ -28,6 +31,13 @@ struct Request {
 // any other refuses. One argument that doesn't begin with "-", or any after
 // "--", is the data directory; a second one refuses.
 Request readArguments(int argc, const char* const* argv);
+
+// The exit code --exit-codes=unix makes of a run's: a completed run's 1
+// tells whether it showed error lines; every other code stays.
+int unixExitCode(int runExitCode, bool errorLinesShown);
+
+// "dvpack VERSION", then the copyright and the licence.
+std::string versionText();
 
 // The help, its exit codes taken from the failure table.
 std::string helpText();

@@ -354,6 +354,45 @@ TEST(Dvpack, AnOperandThatIsNoDirectoryIsRefusedBeforeAnythingIsTouched) {
     }
 }
 
+// Unix codes tell a completed run without error lines (0) from one with them
+// (1); a run that stops keeps its code, and the DOS codes stay the default.
+TEST(Dvpack, UnixExitCodesTellWhetherACompletedRunShowedErrorLines) {
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        std::vector<std::string> arguments;
+        int exitCode;
+    };
+    const auto clean = [] {
+        putFile("PLAYER.DAT", kOriginal);
+        putFile("MARRAGE.DAT", "4");
+    };
+    const auto marriageNotSaved = [] {
+        putFile("PLAYER.DAT", kOriginal);
+        putFile("MARRAGE.DAT", "4");
+        makeReadOnly("MARRAGE.DAT");
+    };
+    const auto tooSmall = [] { putFile("PLAYER.DAT", kOriginal.substr(0, 235)); };
+    const Case cases[] = {
+        {"clean, unix", clean, {"--exit-codes=unix"}, 0},
+        {"clean, dos", clean, {"--exit-codes=dos"}, 1},
+        {"clean, the default", clean, {}, 1},
+        {"clean, the last one decides", clean, {"--exit-codes=unix", "--exit-codes=dos"}, 1},
+        {"error 0200, unix", marriageNotSaved, {"--exit-codes=unix"}, 1},
+        {"error 0200, the default", marriageNotSaved, {}, 1},
+        {"a stop, unix", tooSmall, {"--exit-codes=unix"}, 5},
+        {"a bad value", clean, {"--exit-codes=posix"}, 2},
+    };
+    for (const Case& c : cases) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        c.setUp();
+        const e2e::Outcome outcome = runDvpack(game.path(), {}, c.arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.what << "\n" << outcome.err;
+        ASSERT_EQ(::chdir("/"), 0);
+    }
+}
+
 // Refused before the lock: with another run holding it, the refusal comes at
 // once instead of a wait.
 TEST(Dvpack, AnUnknownOptionIsRefusedBeforeAnythingIsTouched) {

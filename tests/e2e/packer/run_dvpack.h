@@ -15,7 +15,8 @@ struct Outcome {
     std::string err;
 };
 
-// env: extra NAME=VALUE settings over a clean environment without TMP;
+// env: NAME=VALUE settings over a clean environment without TMP, each in
+// place of a default of that name; a NAME alone unsets the default;
 // wrapper: a program and its arguments that run dvpack (a tracer).
 Outcome runDvpack(const std::string& dir, const std::vector<std::string>& env = {},
                   const std::vector<std::string>& arguments = {}, const std::vector<std::string>& wrapper = {});

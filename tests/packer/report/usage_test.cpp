@@ -65,6 +65,9 @@ TEST(Usage, TheFirstOptionDecides) {
         {{"--CHECK"}, Answer::Refused, "--CHECK"},
         {{"--check=yes"}, Answer::Refused, "--check=yes"},
         {{"-c"}, Answer::Refused, "-c"},
+        {{"--exit-codes"}, Answer::Refused, "--exit-codes"},
+        {{"--exit-codes=UNIX"}, Answer::Refused, "--exit-codes=UNIX"},
+        {{"--exit-codes=unix", "--exit-codes=bsd"}, Answer::Refused, "--exit-codes=bsd"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -84,7 +87,8 @@ TEST(Usage, TheFirstOptionDecides) {
             break;
         case Answer::Version:
             EXPECT_EQ(request.kind, Request::Kind::Answer) << shown;
-            EXPECT_EQ(request.text, std::string("dvpack ") + DVPACK_VERSION + "\n") << shown;
+            EXPECT_EQ(request.text, versionText()) << shown;
+            EXPECT_TRUE(request.text.starts_with(std::string("dvpack ") + DVPACK_VERSION + "\n")) << shown;
             break;
         case Answer::Refused:
             EXPECT_EQ(request.kind, Request::Kind::Refuse) << shown;
@@ -135,6 +139,42 @@ TEST(Usage, OneOperandIsTheDataDirectory) {
     }
 }
 
+TEST(Usage, UnixExitCodesChangeOnlyACompletedRunsOne) {
+    struct Case {
+        std::vector<const char*> arguments;
+        bool unixCodes;
+    };
+    for (const Case& c : {Case{{}, false}, Case{{"--exit-codes=unix"}, true}, Case{{"--exit-codes=dos"}, false},
+                          Case{{"--exit-codes=dos", "--exit-codes=unix"}, true}}) {
+        EXPECT_EQ(requestFor(c.arguments).unixExitCodes, c.unixCodes) << c.arguments.size();
+    }
+    EXPECT_EQ(unixExitCode(1, false), 0);
+    EXPECT_EQ(unixExitCode(1, true), 1);
+    for (const int stopped : {2, 3, 5, 10, 11, 13, 20, 30, 40, 50, 100}) {
+        EXPECT_EQ(unixExitCode(stopped, true), stopped);
+        EXPECT_EQ(unixExitCode(stopped, false), stopped);
+    }
+}
+
+// An 80-column terminal shows it unwrapped; the last line says where bugs go.
+TEST(Usage, TheHelpFitsEightyColumnsAndEndsWithWhereToReportBugs) {
+    std::istringstream lines(helpText());
+    std::string line;
+    std::string last;
+    while (std::getline(lines, line)) {
+        EXPECT_LE(line.size(), 80u) << line;
+        last = line;
+    }
+    EXPECT_EQ(last, "Report bugs to: the dvpack maintainers <dvpack@example.org>");
+}
+
+TEST(Usage, TheVersionNamesTheLicence) {
+    EXPECT_EQ(versionText(), std::string("dvpack ") + DVPACK_VERSION +
+                                 "\nCopyright (C) 2026-2027 the dvpack developers\nLicense: MIT\n"
+                                 "This is free software: you are free to change and redistribute it.\n"
+                                 "There is NO WARRANTY, to the extent permitted by law.\n");
+}
+
 // The help's exit codes, each with the lines listed under it.
 std::map<int, std::vector<std::string>> exitCodesOf(const std::string& help) {
     std::map<int, std::vector<std::string>> codes;
@@ -181,7 +221,9 @@ TEST(Usage, TheHelpTellsTheFilesAndSettings) {
                              "DVPACK_CLOCK", "DVPACK_DISPLAY", "dvpack(1)", "--quiet", "summary", "--check"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
-    EXPECT_EQ(help.find('@'), std::string::npos) << "no markup code left";
+    // The bug address holds the one at sign a markup code doesn't.
+    EXPECT_FALSE(std::regex_search(help, std::regex("@[0-9A-Fa-f]{2}@"))) << "no markup code left";
+    EXPECT_EQ(std::count(help.begin(), help.end(), '@'), 1);
 }
 
 // After a run 1 means it completed; after a check, error lines to come.
