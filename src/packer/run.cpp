@@ -330,6 +330,7 @@ void PackingRun::removeJournal() {
 
 RunSummary PackingRun::summary() const {
     RunSummary outcome;
+    if (const dos::Result<std::string> here = dos::currentDirectoryPath()) outcome.directory = *here;
     outcome.records = recordCount_;
     outcome.kept = compacted_.keptCount;
     outcome.mailMoved = compacted_.mail.moved;

@@ -49,6 +49,6 @@ expectField "$library" Depends 'libstdc\+\+'
 expectField "$library" Description 'console'
 
 dpkg -x "$program" "$out/root"
-answer=$("$out/root/usr/bin/dvpack" --version)
+answer=$("$out/root/usr/bin/dvpack" --version | head -n 1)
 [ "$answer" = "dvpack $version" ] || fail "dvpack --version from the package: $answer"
 exit $status

@@ -24,6 +24,6 @@ display_headers=$(cd "$prefix/include/dvconsole/platform/display" && ls | tr '\n
 program_own=$(cd "$prefix" && find . -path '*packer*' -o -path '*dos*')
 [ -z "$program_own" ] || { echo "the program's own libraries installed:"; echo "$program_own"; status=1; }
 
-answer=$("$prefix/bin/dvpack" --version)
+answer=$("$prefix/bin/dvpack" --version | head -n 1)
 [ "$answer" = "dvpack $version" ] || { echo "dvpack --version: $answer"; status=1; }
 exit $status

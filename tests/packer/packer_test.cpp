@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
+#include <regex>
 #include <utility>
 
 #include "captured_stderr.h"
@@ -47,6 +49,11 @@ std::string setAside(const std::string& name) {
 std::string held(const std::string& name) {
     const std::string folder = setAside(kHeldFolder);
     return name.empty() ? folder : folder + "/" + name;
+}
+
+std::string namingCurrentDirectory(const std::string& text) {
+    const std::string path = std::filesystem::canonical(std::filesystem::current_path()).string() + "/PLAYER.DAT";
+    return std::regex_replace(text, std::regex("dvpack: PLAYER\\.DAT: (?=\\d+ records?, )"), "dvpack: " + path + ": ");
 }
 
 std::string statusField(const std::string& message) {

@@ -51,6 +51,10 @@ std::string setAside(const std::string& name = "");
 // The same for a held file.
 std::string held(const std::string& name = "");
 
+// text with each summary line naming the player file as a run in the current
+// directory does, by its absolute path: "dvpack: /tmp/x/PLAYER.DAT: 5 records, ...".
+std::string namingCurrentDirectory(const std::string& text);
+
 // The status field on row 10 as it shows a message with its dots.
 std::string statusField(const std::string& message);
 

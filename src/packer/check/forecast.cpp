@@ -7,6 +7,7 @@
 #include "packer/base/shown_text.h"
 #include "packer/game/leftovers.h"
 #include "packer/report/failure_text.h"
+#include "platform/dos/dos.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ std::string errorText(const ForeseenError& error) {
 RunSummary summaryOf(const Forecast& forecast) {
     const WorkPlan& plan = *forecast.plan;
     RunSummary summary;
+    if (const dos::Result<std::string> here = dos::currentDirectoryPath()) summary.directory = *here;
     summary.records = plan.records;
     summary.kept = plan.kept;
     // Case twins set aside together count once, as one slot's mail.

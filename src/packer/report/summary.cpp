@@ -17,6 +17,11 @@ std::string counted(std::int64_t count, const char* singular, const char* plural
     return std::to_string(count) + " " + (count == 1 ? singular : plural);
 }
 
+std::string playerFilePath(const std::string& directory) {
+    if (directory.empty()) return "PLAYER.DAT";
+    return directory + (directory.ends_with('/') ? "" : "/") + "PLAYER.DAT";
+}
+
 std::string marriagePart(const RunSummary& summary) {
     const auto slot = [](const std::optional<std::int32_t>& number) {
         return number ? std::to_string(*number) : std::string("?");
@@ -35,7 +40,7 @@ std::string marriagePart(const RunSummary& summary) {
 }  // namespace
 
 std::string summaryLine(const RunSummary& summary) {
-    std::string line = "dvpack: PLAYER.DAT: " + counted(summary.records, "record", "records") + ", " +
+    std::string line = "dvpack: " + playerFilePath(summary.directory) + ": " + counted(summary.records, "record", "records") + ", " +
                        std::to_string(summary.kept) + " kept, " + std::to_string(summary.records - summary.kept) +
                        " dropped; " + counted(summary.mailMoved, "mail file", "mail files") + " moved, " +
                        std::to_string(summary.mailDeleted) + " deleted, " + std::to_string(summary.mailSetAside) +

@@ -2,6 +2,9 @@
 // Which display to use and what the terminal can show, decided from the
 // environment and a few facts about the process, so the choice can be tested.
 
+#include <string>
+#include <vector>
+
 namespace display {
 
 enum class Kind { Headless, Dump, Record, Terminal };
@@ -62,6 +65,10 @@ Capabilities capabilitiesOf(const Environment& env, const TermInfo& info = TermI
 // TERM's entry in the terminfo database; unknown for a TERM holding '/',
 // which would name a file instead of a terminal.
 TermInfo termInfoOf(const char* term);
+
+// One line each for a DVPACK_DISPLAY or DVPACK_CHARSET value that names no
+// choice, saying what is used instead; empty when both are known or unset.
+std::vector<std::string> unknownSettings(const Environment& env);
 
 Environment currentEnvironment();
 Facts currentFacts();

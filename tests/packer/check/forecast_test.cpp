@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "packer/check/forecast.h"
+#include "packer_test.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST(Forecast, APlanWithEveryWayOfMail) {
     forecast.leftovers = {"RCTP0.$$$"};
     forecast.marriage = RunSummary::Marriage::Saved;
     forecast.errors = {{Failure::MailError, {"MAIL3.DAT: open MAIL3.DAT: Is a directory, so it can't be deleted"}}};
-    EXPECT_EQ(forecastText(forecast),
+    EXPECT_EQ(forecastText(forecast), packertest::namingCurrentDirectory(
               "dvpack --check: what a run in this directory would do; nothing was changed\n"
               "warning: RCTP0.$$$ may hold player data from an interrupted run; it is left as it is\n"
               "PLAYER.DAT: 5 records, 3 kept, 2 dropped\n"
@@ -99,7 +100,7 @@ TEST(Forecast, APlanWithEveryWayOfMail) {
               "  MAIL3.DAT: open MAIL3.DAT: Is a directory, so it can't be deleted\n"
               "summary: dvpack: PLAYER.DAT: 5 records, 3 kept, 2 dropped; 2 mail files moved, 1 deleted, 1 set "
               "aside; MARRAGE.DAT 4 -> 2\n"
-              "exit code 1: a run would complete, with the error lines above\n");
+              "exit code 1: a run would complete, with the error lines above\n"));
 }
 
 // Each name and reason the directory's owner could have a hand in stays on
