@@ -253,11 +253,12 @@ std::optional<Failure> PackingRun::commit() {
 }
 
 // Committed: the packed file takes the player file's name in one step, the
-// original keeping its temporary one.
+// original keeping its temporary one. Where it can't, the new file can't be
+// put in place, and the run is rolled back as for a write that failed.
 std::optional<Failure> PackingRun::putPackedInPlace() {
     dos::Status placed = dos::replaceFile(packedName_, playerName_);
     if (placed) placed = dos::syncDirectory(kDataDirectory);
-    if (!placed) return diagnosed(Failure::CannotCreatePlayerFile, placed.error());
+    if (!placed) return diagnosed(Failure::WriteError, placed.error());
     return std::nullopt;
 }
 
