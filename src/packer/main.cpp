@@ -4,6 +4,7 @@
 
 #include "packer/base/diagnostics.h"
 #include "packer/base/interruption.h"
+#include "packer/base/waiting.h"
 #include "packer/check/check.h"
 #include "packer/report/summary.h"
 #include "packer/report/usage.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         writeDiagnostics();
         return foreseen;
     }
+    setWaitLimit(request.wait);
     display::install();
     const int exitCode = packDataDirectory();
     display::finish();

@@ -2,6 +2,8 @@
 // What the command line asks of the program: to pack, to say what it is, or
 // nothing it knows, which it refuses before touching anything.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 // A mistyped option must not pack for real; batch files see this code.
@@ -17,10 +19,12 @@ struct Request {
     bool quiet = false;
     // Pack: only say what a run would do, changing nothing.
     bool check = false;
+    // Pack: --wait's seconds for the lock and for files in use; none without it.
+    std::optional<std::int64_t> wait = std::nullopt;
 };
 
-// The first of the arguments that begins with "-", other than --quiet and
-// --check, decides: -h and --help answer with the help, --version with the version,
+// The first of the arguments that begins with "-", other than --quiet,
+// --check and --wait with its seconds (--wait N or --wait=N), decides: -h and --help answer with the help, --version with the version,
 // any other refuses. Arguments that don't begin with "-" are ignored.
 Request readArguments(int argc, const char* const* argv);
 
