@@ -56,8 +56,8 @@ constexpr const char* kCheck =
     "  1    a run would complete, with the error lines listed (after a run, 1\n"
     "       means it completed, with or without error lines)\n"
     "While another dvpack run holds the directory it says so and exits with 10 at\n"
-    "once; it never waits, with or without --wait. What only the disk can tell (a write, a sync or a rename failing) shows\n"
-    "only in a run.\n";
+    "once; it never waits, with or without --wait. What only the disk can tell\n"
+    "(a write, a sync or a rename failing) shows only in a run.\n";
 
 constexpr const char* kEnvironment =
     "\n"
