@@ -93,8 +93,10 @@ class Case(Places):
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-def strace_wrapper(log, watched, inject=None):
-    argv = ["strace", "-f", "-qq", "-y", "-s", "256", "-o", log, "-e", "trace=" + ",".join(TRACED)]
+def strace_wrapper(log, watched, inject=None, trace=TRACED):
+    # A wider trace (the crash explorer's) wants every byte written.
+    size = "256" if trace == TRACED else "1000000"
+    argv = ["strace", "-f", "-qq", "-y", "-s", size, "-o", log, "-e", "trace=" + ",".join(trace)]
     for path in watched:
         argv += ["-P", path]
     if inject:
@@ -117,9 +119,9 @@ def run(dvpack, case, wrapper=(), timeout=HANG_SECONDS):
     return Outcome(code, out.decode("utf-8", "replace"), err.decode("utf-8", "replace"), hung)
 
 
-def run_traced(dvpack, case, watched, inject=None, timeout=HANG_SECONDS):
+def run_traced(dvpack, case, watched, inject=None, timeout=HANG_SECONDS, trace=TRACED):
     log = os.path.join(case.root, "strace.log")
-    outcome = run(dvpack, case, strace_wrapper(log, watched, inject), timeout)
+    outcome = run(dvpack, case, strace_wrapper(log, watched, inject, trace), timeout)
     if os.path.exists(log):
         with open(log, encoding="latin-1") as f:
             outcome.log = f.read()

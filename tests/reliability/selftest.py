@@ -7,6 +7,8 @@ import tempfile
 import time
 import unittest
 
+import crash_models
+import crash_ops
 import invariants as inv
 import ordering
 import roles
@@ -174,6 +176,51 @@ class RunFolders(unittest.TestCase):
         self.assertEqual(roles.named(calls, DOZEN, runner.Places(ROOT)),
                          ["rename of MAIL1.DAT, a deleted slot's mail to "
                           "DVPACK.OLD/<run>/HELD/MAIL1.DAT, a deleted slot's mail"])
+
+
+class CrashModels(unittest.TestCase):
+    """The power-cut models on a made-up run: MARRAGE.NEW written, synced, renamed over MARRAGE.DAT."""
+
+    LOG = ('openat(AT_FDCWD<{0}>, "MARRAGE.NEW", O_WRONLY|O_CREAT|O_EXCL, 0666) = 7<{0}/MARRAGE.NEW>\n'
+           'write(7<{0}/MARRAGE.NEW>, "4\\r\\n", 3) = 3\n'
+           'fsync(7<{0}/MARRAGE.NEW>) = 0\n'
+           'rename("MARRAGE.NEW", "MARRAGE.DAT") = 0\n'
+           'openat(AT_FDCWD<{0}>, ".", O_RDONLY|O_DIRECTORY) = 8<{0}>\n'
+           'fsync(8<{0}>) = 0\n').format(DATA)
+
+    def trees(self, log, model, k=None):
+        calls, _ = strace_log.parse("".join("1 " + line + "\n" for line in log.splitlines()))
+        snap = {"data/MARRAGE.DAT": b"6\r\n"}
+        ops = crash_ops.operations(calls, ROOT, snap)
+        k = len(ops) if k is None else k
+        found = crash_models.states(ops, k, model, 4, str, snap)
+        trees = [crash_models.tree_of(crash_ops.Tree.initial(snap), ops, s) for s in found]
+        return {tuple(sorted(t.files().items())) for t in trees if t is not None}
+
+    def test_the_recorded_operations(self):
+        calls, _ = strace_log.parse("".join("1 " + line + "\n" for line in self.LOG.splitlines()))
+        ops = crash_ops.operations(calls, ROOT, {"data/MARRAGE.DAT": b"6\r\n"})
+        self.assertEqual([o.describe() for o in ops], ["create data/MARRAGE.NEW", "write new:1 @0 +3", "fsync new:1",
+                                                       "rename data/MARRAGE.NEW data/MARRAGE.DAT", "fsync data"])
+
+    def test_a_synced_run_leaves_nothing_to_lose(self):
+        self.assertEqual(self.trees(self.LOG, "pessimistic"), set())
+
+    def test_before_the_folder_sync_the_rename_is_whole_or_not_at_all(self):
+        found = self.trees(self.LOG, "pessimistic", k=4)
+        self.assertIn(((("data/MARRAGE.DAT", b"4\r\n"),)), found)
+        self.assertIn(((("data/MARRAGE.DAT", b"6\r\n"), ("data/MARRAGE.NEW", b"4\r\n"))), found)
+        self.assertFalse(any(len(t) == 0 or dict(t).get("data/MARRAGE.DAT") not in (b"4\r\n", b"6\r\n") for t in found))
+
+    def test_without_the_file_sync_the_new_name_may_hold_nothing_or_zeros(self):
+        found = self.trees(self.LOG.replace("fsync(7<%s/MARRAGE.NEW>) = 0\n" % DATA, ""), "pessimistic")
+        values = {dict(t).get("data/MARRAGE.DAT") for t in found}
+        self.assertTrue({b"", b"\0\0\0"} <= values)
+
+    def test_ext4_carries_the_data_of_a_file_renamed_over_a_name(self):
+        unsynced = self.LOG.replace("fsync(7<%s/MARRAGE.NEW>) = 0\n" % DATA, "")
+        found = self.trees(unsynced, "ext4", k=3)
+        self.assertFalse(any(dict(t).get("data/MARRAGE.DAT") == b"" for t in found))
 
 
 if __name__ == "__main__":
