@@ -206,6 +206,44 @@ class _Parser:
             self.emit(Op(n, index, path=paths[0]))
 
 
+# Words of a journal line two runs of one fixture spell differently: inode and device
+# numbers and times (a word with a digit and nothing but hex digits), and the line's
+# checksum, its last word, which sums the rest.
+_VOLATILE_WORD = re.compile(rb"(?<![^\s])[0-9a-f]*[0-9][0-9a-f]*(?![^\s])|(?<![^\s])[0-9a-f]+(?=\n|$)")
+
+
+def _journal_like(path):
+    """The journal and its rewritten copy: the files whose lines name inodes and times."""
+    return os.path.basename(path).upper().startswith("DVPACK.")
+
+
+def comparable(ops, snapshot, root):
+    """What two runs of one fixture must share, operation by operation: kinds, paths (run
+    folders by their pattern), every byte of the players and the mail, and the journal's
+    lines word by word but for the case's own directory (TMP is named by its full path) and
+    the words that name inodes, times and checksums. A write
+    at a file's end is told as such: the journal's earlier lines may be longer in one run."""
+    tree = Tree.initial(snapshot)
+    journals = {i for p, i in tree.entries.items() if _journal_like(p)}
+    out = []
+    for op in ops:
+        size = len(tree.inodes.get(op.inode, b""))
+        if op.kind == "create" and _journal_like(op.path):
+            journals.add(op.inode)
+        if op.kind == "write" and op.inode in journals:
+            text = strace_log.by_pattern(op.data.decode("latin-1").replace(root, "<case>"))
+            words = _VOLATILE_WORD.sub(b"#", text.encode("latin-1"))
+            out.append(("write", op.inode, "end" if op.offset == size else op.offset, words))
+        elif op.kind == "write":
+            out.append(("write", op.inode, op.offset, op.data))
+        elif op.kind == "truncate":
+            out.append(("truncate", op.inode, "to its size" if op.inode in journals and op.size == size else op.size))
+        else:
+            out.append((op.kind, op.path, op.path2, op.inode))
+        tree.apply(op)
+    return out
+
+
 def operations(calls, root, snapshot):
     """The logical operations of a recorded run, from the directory it started from."""
     parser = _Parser(root, snapshot)

@@ -76,9 +76,14 @@ def materialize(case, killed, target, stamp):
     shutil.rmtree(stash)
 
 
-def shape(ops):
-    """What two runs' operations share: the journal's bytes name inodes and the run's folder."""
-    return [(o.kind, o.path, o.path2, o.inode, o.offset, len(o.data), o.size) for o in ops]
+def _first_difference(replayed, recorded):
+    """Where a killed run's operations part from the recording's, in words; None when they don't."""
+    for i, (a, b) in enumerate(zip(replayed, recorded)):
+        if a != b:
+            return ("operation %d is %r, recorded %r" % (i, a, b))[:400]
+    if len(replayed) != len(recorded):
+        return "%d operations before the kill, recorded %d" % (len(replayed), len(recorded))
+    return None
 
 
 def crash_case(dvpack, rec, point, model, state, k, drop=None):
@@ -94,8 +99,11 @@ def crash_case(dvpack, rec, point, model, state, k, drop=None):
         ops = crash_ops.operations(strace_log.parse(outcome.log)[0], case.root, rec.initial)
         ops = [op for i, op in enumerate(ops) if i != drop]
         recorded = [op for i, op in enumerate(rec.ops) if i != drop]
-        if (spec is not None) != outcome.killed() or shape(ops[:k]) != shape(recorded[:k]):
-            result.broken.append(("harness", "the run killed at %s is not the recorded one" % spec))
+        differs = _first_difference(crash_ops.comparable(ops[:k], rec.initial, case.root),
+                                    crash_ops.comparable(recorded[:k], rec.initial, rec.root))
+        if (spec is not None) != outcome.killed() or differs:
+            result.broken.append(("harness", "the run killed at %s is not the recorded one: %s" % (
+                spec, differs or "it ended %d" % outcome.exit_code)))
             return result
         initial = crash_ops.Tree.initial(rec.initial)
         killed = crash_models.tree_of(initial, ops, crash_models.State("everything", frozenset(range(k))))

@@ -51,6 +51,7 @@ class Rec:
     ops: list
     roles: list  # the role of each operation's call
     kills: list  # per crash point after ops[i]: the kill spec, or None at the run's end
+    root: str  # the recorded case's directory (gone), which the journal may name
 
 
 def record(dvpack, fixture_name, place, fs):
@@ -70,7 +71,7 @@ def record(dvpack, fixture_name, place, fs):
         numbers.append("%s:signal=KILL:when=%d" % (call.name, counts[call.name]))
     kills = [numbers[op.index + 1] if op.index + 1 < len(calls) else None for op in ops]
     return Rec(fixture, place, "%s/%s/%s" % (fixture_name, place, fs), base.extra_names, base.initial,
-               base.reference, ops, [named[op.index] for op in ops], kills)
+               base.reference, ops, [named[op.index] for op in ops], kills, case.root)
 
 
 def jobs_for(dvpack, rec, model, full, drop=None):
@@ -112,23 +113,36 @@ def explore_here(args):
     dvpack = os.path.abspath(args.dvpack)
     recs = [record(dvpack, f, p, args.here) for f, p in RECORDINGS]
     work = [j for r in recs for m in args.model for j in jobs_for(dvpack, r, m, args.full)]
+    proof = drop_sync_jobs(dvpack, recs[0]) if args.here == "tmpfs" and "pessimistic" in args.model else []
     with ProcessPoolExecutor(max_workers=args.jobs) as pool:
-        results = list(pool.map(call, work, chunksize=2))
-    results += drop_sync_check(dvpack, recs[0]) if args.here == "tmpfs" and "pessimistic" in args.model else []
-    return results
+        results = list(pool.map(call, work + proof, chunksize=2))
+    return results[:len(work)] + ([drop_sync_verdict(recs[0], results[len(work):])] if proof else [])
 
 
-def drop_sync_check(dvpack, rec):
-    """The explorer's own proof: the recorded run less the fsync of the new PLAYER.DAT must
-    fail the pessimistic model (the journal's commit reaches the disk without the players)."""
-    drop = max(i for i, r in enumerate(rec.roles) if r.startswith("fsync of the new PLAYER.DAT"))
-    work = [j for j in jobs_for(dvpack, rec, "pessimistic", True, drop) if j[1][4].kind == "all lost"]
-    broken = [r for r in map(call, work) if any(i.startswith("I") for i, _ in r.broken)]
-    result = cases.Result("selftest", rec.label, "the run less its fsync of the new PLAYER.DAT", "-", "-", ("found",))
-    if not broken:
-        result.broken.append(("found", "no state of the pessimistic model fails without that fsync"))
-    result.runs = sum(r.runs for r in broken) or len(work)
-    return [result]
+SELF_CHECK_DROP = "fsync of PLAYER.PAK"
+
+
+def drop_sync_jobs(dvpack, rec):
+    """The explorer's own proof: the recorded run less the fsync of the packed file, every
+    crash point after it with all unsynced operations lost. Without that fsync nothing
+    makes the players' bytes durable, so once the original's last name is gone the player
+    file the crash leaves is empty: the pessimistic model must find a state that breaks
+    an invariant, every time, whatever the sampling."""
+    drop = rec.roles.index(SELF_CHECK_DROP)
+    return [j for j in jobs_for(dvpack, rec, "pessimistic", True, drop)
+            if j[1][4].kind == "all lost" and j[1][5] > drop]
+
+
+def drop_sync_verdict(rec, results):
+    result = cases.Result("selftest", rec.label, "the run less its " + SELF_CHECK_DROP, "-", "-", ("found",))
+    result.runs = sum(r.runs for r in results)
+    harness = [d for r in results for i, d in r.broken if i == "harness"]
+    broken = [r for r in results if any(i.startswith("I") for i, _ in r.broken)]
+    if harness:
+        result.broken.append(("found", "%d of its states could not be made: %s" % (len(harness), harness[0])))
+    elif not broken:
+        result.broken.append(("found", "none of its %d states fails an invariant" % len(results)))
+    return result
 
 
 def on_ext4(args):

@@ -82,7 +82,9 @@ class Case(Places):
     def run_stamps(self):
         """Every name a run folder of this case can have had or will have by a run started now:
         the filter must name the folders of earlier runs too, which a recovering run opens."""
-        seconds = range(int(self.started) - 1, int(time.time()) + 3)
+        # A run that takes its clock later than HANG_SECONDS after its start is killed as hung;
+        # a loaded machine may well start it a few seconds late.
+        seconds = range(int(self.started) - 1, int(time.time()) + HANG_SECONDS + 2)
         stamps = [time.strftime("%Y%m%d-%H%M%S", time.gmtime(s)) for s in seconds]
         return [s + suffix for s in stamps for suffix in ("", "-2", "-3")]
 

@@ -223,5 +223,48 @@ class CrashModels(unittest.TestCase):
         self.assertFalse(any(dict(t).get("data/MARRAGE.DAT") == b"" for t in found))
 
 
+class KilledRunMatching(unittest.TestCase):
+    """A killed replay is held to its recording operation by operation: what two runs of
+    one fixture spell differently passes, any other difference doesn't."""
+
+    @staticmethod
+    def journal(begin, hold, at="MAIL1.DAT"):
+        """A run's journal: the begin line, a hold line, then a mail file moved."""
+        return [crash_ops.Op("create", 0, path="data/DVPACK.JNL", inode="new:1"),
+                crash_ops.Op("write", 1, inode="new:1", offset=0, data=begin),
+                crash_ops.Op("write", 2, inode="new:1", offset=len(begin), data=hold),
+                crash_ops.Op("rename", 3, path="data/MAIL1.DAT", path2="data/DVPACK.OLD/<run>/HELD/" + at)]
+
+    RECORDED = (b"begin v3 2832 4131560777 31 99999 31 99998 PLAYER.PAK /w/tmp\\RCTP0.$$$ e8949921\n",
+                b"hold MAIL1.DAT DVPACK.OLD/20270102-085324/HELD/MAIL1.DAT dfbbffbf\n")
+
+    def same(self, replayed, replayed_root="/w"):
+        return crash_ops.comparable(replayed, {}, replayed_root) == \
+            crash_ops.comparable(self.journal(*self.RECORDED), {}, "/w")
+
+    def test_inodes_times_checksums_run_folders_and_the_case_directory_may_differ(self):
+        begin = b"begin v3 2832 4131560777 31 100001 31 100000 PLAYER.PAK /q/tmp\\RCTP0.$$$ 0badf00d\n"
+        hold = b"hold MAIL1.DAT DVPACK.OLD/20270102-085325/HELD/MAIL1.DAT aeecaebc\n"
+        self.assertTrue(self.same(self.journal(begin, hold), "/q"))
+
+    def test_any_other_difference_is_a_different_run(self):
+        begin, hold = self.RECORDED
+        cases = {
+            "another line": (begin, hold.replace(b"hold", b"keep")),
+            "another file named": (begin, hold.replace(b"MAIL1.DAT DVPACK", b"MAIL2.DAT DVPACK")),
+            "another temporary name": (begin.replace(b"RCTP0", b"RCTP1"), hold),
+            "a word more": (begin.replace(b"PLAYER.PAK", b"PLAYER.PAK 7"), hold),
+        }
+        for why, lines in cases.items():
+            with self.subTest(why):
+                self.assertFalse(self.same(self.journal(*lines)))
+        with self.subTest("the mail moved elsewhere"):
+            self.assertFalse(self.same(self.journal(begin, hold, at="MAIL2.DAT")))
+        with self.subTest("a line written over the first one, not after it"):
+            moved = self.journal(begin, hold)
+            moved[2].offset = 0
+            self.assertFalse(self.same(moved))
+
+
 if __name__ == "__main__":
     unittest.main()
