@@ -37,7 +37,21 @@ def _safe(inode):
     return re.sub(r"[^A-Za-z0-9]", "_", inode)
 
 
-def materialize(case, killed, target, stamp):
+def keep_originals(case, initial):
+    """A second name, out of the run's sight, for every file the case starts with: a power
+    cut that loses a rename or a removal brings back the very inode (its number and time
+    stamp, which the journal names), and a killed run may have dropped its last name."""
+    originals = os.path.join(case.root, "originals")
+    os.mkdir(originals)
+    kept = {}
+    for path, value in initial.items():
+        if value != "<dir>":
+            kept["init:" + path] = os.path.join(originals, _safe("init:" + path))
+            os.link(os.path.join(case.root, path), kept["init:" + path])
+    return kept
+
+
+def materialize(case, killed, target, stamp, originals):
     """Turns the directory the killed run left (killed, as a model tree) into target."""
 
     def real(path):
@@ -45,7 +59,7 @@ def materialize(case, killed, target, stamp):
 
     stash = os.path.join(case.root, "stash")
     os.mkdir(stash)
-    kept_inodes = {}
+    kept_inodes = dict(originals)
     for path, inode in killed.entries.items():
         if inode != "<dir>" and inode not in kept_inodes:
             kept_inodes[inode] = os.path.join(stash, _safe(inode))
@@ -74,6 +88,7 @@ def materialize(case, killed, target, stamp):
                 f.write(data)
                 f.truncate(len(data))
     shutil.rmtree(stash)
+    shutil.rmtree(os.path.join(case.root, "originals"))
 
 
 def _first_difference(replayed, recorded):
@@ -94,6 +109,7 @@ def crash_case(dvpack, rec, point, model, state, k, drop=None):
     exp = inv.Expectations(rec.fixture, rec.initial, rec.reference)
     case = runner.Case(rec.fixture, rec.place)
     try:
+        originals = keep_originals(case, rec.initial)
         outcome = runner.run_traced(dvpack, case, case.watched_paths(rec.extra), spec, trace=crash_ops.TRACED)
         result.runs += 1
         ops = crash_ops.operations(strace_log.parse(outcome.log)[0], case.root, rec.initial)
@@ -114,7 +130,7 @@ def crash_case(dvpack, rec, point, model, state, k, drop=None):
         if target is None:
             result.broken.append(("harness", "the killed run's operations can't make the state"))
             return result
-        materialize(case, killed, target, _stamp(outcome.log))
+        materialize(case, killed, target, _stamp(outcome.log), originals)
         snap = snapshot(case)
         result.broken += inv.records_and_mail(exp, snap, cut_short=True)
         cases.afterwards(dvpack, exp, case, KILLED, snap, result)
