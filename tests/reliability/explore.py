@@ -205,7 +205,9 @@ def report(args, results, elapsed):
             sum(1 for r in ours if r.broken)))
     print("%d states in %.0f s with %d workers" % (len(results), elapsed, args.jobs))
     if args.regenerate:
-        keep = {k: v for k, v in listed.items() if k not in checked or k in broken}
+        # A whole exploration made every state of what it ran: a listed one it didn't make can't happen now.
+        explored = {(r.suite, r.fixture) for r in results} if args.full else set()
+        keep = {k: v for k, v in listed.items() if k in broken or (k not in checked and k[:2] not in explored)}
         with open(args.list, "w", encoding="utf-8") as f:
             f.write(HEADER)
             for k in sorted(set(keep) | set(broken)):
