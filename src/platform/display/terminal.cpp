@@ -42,8 +42,8 @@ TerminalSize sizeOf(int tty) {
 
 class TerminalDisplay final : public pc::Display {
 public:
-    TerminalDisplay(pc::Machine& machine, Capabilities caps, UniqueFd tty)
-        : machine_(machine), caps_(caps), tty_(std::move(tty)), modes_(tty_.get()), sink_(tty_.get()),
+    TerminalDisplay(pc::Machine& machine, Capabilities caps, UniqueFd tty, SignalKeys keys)
+        : machine_(machine), caps_(caps), keys_(keys), tty_(std::move(tty)), modes_(tty_.get()), sink_(tty_.get()),
           writer_(caps), size_(sizeOf(tty_.get())), input_(tty_.get()) {
         process::watchTerminal({handBackTerminal, forgetTerminal});
         if (!enterModes()) detach();
@@ -108,8 +108,8 @@ private:
     // Raw mode, then the screen: the alternate one, or else the main one,
     // cleared at the end.
     bool enterModes() {
-        const bool screen = caps_.alternateScreen ? modes_.enterRaw() && modes_.enter(kAlternateScreenOn, kAlternateScreenOff)
-                                                  : modes_.enterRaw() && modes_.enter("", kHomeAndClear);
+        const bool screen = caps_.alternateScreen ? modes_.enterRaw(keys_) && modes_.enter(kAlternateScreenOn, kAlternateScreenOff)
+                                                  : modes_.enterRaw(keys_) && modes_.enter("", kHomeAndClear);
         const bool entered = screen && modes_.enter(kAutowrapOff, kAutowrapOn);
         std::string cursorBack;
         if (caps_.cursorVisibility) cursorBack += kCursorShow;
@@ -169,6 +169,7 @@ private:
 
     pc::Machine& machine_;
     Capabilities caps_;
+    SignalKeys keys_;
     UniqueFd tty_;
     HeldStderr stderr_;
     TerminalModes modes_;
@@ -183,14 +184,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<pc::Display> makeTerminalDisplay(pc::Machine& machine, Capabilities caps) {
+std::unique_ptr<pc::Display> makeTerminalDisplay(pc::Machine& machine, Capabilities caps, SignalKeys keys) {
     UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!tty.valid()) return nullptr;
-    return makeTerminalDisplay(machine, caps, std::move(tty));
+    return makeTerminalDisplay(machine, caps, std::move(tty), keys);
 }
 
-std::unique_ptr<pc::Display> makeTerminalDisplay(pc::Machine& machine, Capabilities caps, UniqueFd tty) {
-    return std::make_unique<TerminalDisplay>(machine, caps, std::move(tty));
+std::unique_ptr<pc::Display> makeTerminalDisplay(pc::Machine& machine, Capabilities caps, UniqueFd tty, SignalKeys keys) {
+    return std::make_unique<TerminalDisplay>(machine, caps, std::move(tty), keys);
 }
 
 }  // namespace display

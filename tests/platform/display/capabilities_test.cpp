@@ -220,7 +220,7 @@ TEST(ClockFor, TheVirtualClockWhereNobodyWatches) {
         {false, true, ClockKind::Virtual, Kind::Dump, ClockKind::Virtual},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(display::clockFor({.virtualClockUnwatched = c.asked}, c.set, c.setClock, c.kind), c.clock)
+        EXPECT_EQ(display::clockFor({.virtualClockUnwatched = c.asked, .signalKeys = {}}, c.set, c.setClock, c.kind), c.clock)
             << c.asked << c.set << static_cast<int>(c.kind);
     }
 }
