@@ -17,6 +17,7 @@
 #include "platform/display/writer.h"
 #include "platform/pc/machine.h"
 #include "platform/process/signals.h"
+#include "platform/process/title.h"
 
 namespace display {
 namespace {
@@ -47,9 +48,13 @@ public:
           writer_(caps), size_(sizeOf(tty_.get())), input_(tty_.get()) {
         process::watchTerminal({handBackTerminal, forgetTerminal});
         if (!enterModes()) detach();
+        if (caps_.title) process::setTitleHook({takeTitle, this});
     }
 
-    ~TerminalDisplay() override { process::unwatchTerminal(); }
+    ~TerminalDisplay() override {
+        process::setTitleHook({});
+        process::unwatchTerminal();
+    }
 
     void present(pc::Moment moment) override {
         if (!follow()) return;
@@ -117,7 +122,7 @@ private:
         modes_.remember(cursorBack);
         modes_.remember(kAttributesReset);
         if (caps_.charset == Charset::Dec) modes_.remember(kTextCharset);
-        return entered;
+        return entered && (!caps_.title || modes_.enter(kTitleSave, kTitleRestore));
     }
 
     // Looks at the signals that came; true while the page is on the terminal.
@@ -148,12 +153,23 @@ private:
         }
         writer_ = Writer(caps_);
         size_ = sizeOf(tty_.get());
+        titleSent_.clear();
     }
+
+    // Sent with the page, at most once per retrace as it is.
+    static void takeTitle(void* self, std::string_view title) { static_cast<TerminalDisplay*>(self)->title_ = title; }
 
     void flush() {
         if (!writer_.flush(pictureOf(machine_), size_, sink_)) {
             detach();
             return;
+        }
+        if (title_ != titleSent_) {
+            if (!sink_.write(titleSequence(title_))) {
+                detach();
+                return;
+            }
+            titleSent_ = title_;
         }
         if (writer_.paletteTouched() && !paletteRemembered_) {
             modes_.remember(paletteReset(caps_));
@@ -180,6 +196,8 @@ private:
     Pacing pacing_;
     Link link_ = Link::Shown;
     bool paletteRemembered_ = false;
+    std::string title_;
+    std::string titleSent_;
 };
 
 }  // namespace
