@@ -57,6 +57,16 @@ dos::Result<std::optional<Place>> placeOf(const std::string& path) {
 
 bool gone(const dos::Status& status) { return !status && status.error().err == ENOENT; }
 
+// Whether the file at name in folder is the entry: a move by a link and an
+// unlink cut off between the two leaves one file under both names, and a
+// rename between them would do nothing.
+dos::Result<bool> isSameFile(const Place& at, const dos::Entry& entry) {
+    if (entry.found != dos::Found::Exists) return false;
+    const dos::Result<std::optional<dos::FileId>> id = dos::identifyInFolder(at.folder, at.name);
+    if (!id) return id.error();
+    return *id && **id == dos::FileId{entry.device, entry.inode};
+}
+
 dos::Status removeMadeFolder(const std::string& path) {
     dos::Result<std::optional<Place>> place = placeOf(path);
     if (!place) return place.error();
@@ -81,6 +91,11 @@ dos::Result<std::optional<Place>> fileOf(const FileStep& step) {
 dos::Status synced(const dos::Folder& folder, const dos::GroupSync* group) {
     if (group != nullptr && group->method() == dos::SyncMethod::FileSystem) return {};
     if (const dos::Status left = dos::syncFolder(folder); !left) return left;
+    return dos::syncDirectory(kDataDirectory);
+}
+
+dos::Status dataDirectorySynced(const dos::GroupSync* group) {
+    if (group != nullptr && group->method() == dos::SyncMethod::FileSystem) return {};
     return dos::syncDirectory(kDataDirectory);
 }
 
@@ -143,6 +158,14 @@ dos::Status undoPlacement(const FileStep& step, const dos::GroupSync* group) {
     if (!target) return target.error();
     // The game may delete mail; the players matter more than a letter.
     if (!*there && !target->exists()) diagnose(step.path + " is gone: neither it nor " + step.name + " exists");
+    if (*there && step.byRename) {
+        // Half moved either way: the held file keeps its place, the new name goes.
+        const dos::Result<bool> both = isSameFile(held, *target);
+        if (!both) return both.error();
+        if (!*both) return {};
+        if (const dos::Status removed = dos::deleteFile(target->spelling); !removed) return removed;
+        return dataDirectorySynced(group);
+    }
     if (*there != !step.byRename) return {};
     if (target->found != dos::Found::Exists || target->type != dos::Type::File) return {};
     return step.byRename ? takeBackRenamed(step, held, *target, group) : takeBackCopy(held, *target, group);
@@ -158,6 +181,15 @@ dos::Status undoKept(const FileStep& step, const dos::GroupSync* group) {
     if (!*there) return {};
     dos::Result<dos::Folder> held = dos::openFolder(&kept.folder, kHeldFolder);
     if (!held) return held.error();
+    const dos::Result<std::optional<dos::FileId>> keptId = dos::identifyInFolder(kept.folder, kept.name);
+    if (!keptId) return keptId.error();
+    const dos::Result<std::optional<dos::FileId>> heldId = dos::identifyInFolder(*held, kept.name);
+    if (!heldId) return heldId.error();
+    if (*keptId && *heldId && **keptId == **heldId) {
+        // Half moved: the held name stays, the kept one goes.
+        if (const dos::Status removed = dos::deleteInFolder(kept.folder, kept.name); !removed) return removed;
+        return synced(kept.folder, group);
+    }
     if (const dos::Status back = dos::moveBetweenFolders(kept.folder, kept.name, *held, kept.name); !back) return back;
     if (group != nullptr && group->method() == dos::SyncMethod::FileSystem) return {};
     if (const dos::Status entered = dos::syncFolder(*held); !entered) return entered;
@@ -173,11 +205,6 @@ dos::Result<bool> isRenamedLetter(const FileStep& step, const dos::Entry& target
     const dos::Result<FileCheck> content = checkFile(target.spelling);
     if (!content) return content.error();
     return *content == step.source;
-}
-
-dos::Status dataDirectorySynced(const dos::GroupSync* group) {
-    if (group != nullptr && group->method() == dos::SyncMethod::FileSystem) return {};
-    return dos::syncDirectory(kDataDirectory);
 }
 
 // The old name is taken: by the letter itself where a link was made and the
@@ -201,6 +228,71 @@ dos::Status setAsideTaken(const FileStep& step, const dos::Entry& target, const 
     diagnose(step.path + " is taken, so its mail, found under " + target.spelling + ", was set aside as " +
              site.runFolder + "/" + step.path);
     return {};
+}
+
+// The name is taken, as by the file's case twin put back first (one name in
+// DOS terms): the file stays where it is, for the operator to see to.
+dos::Status leftAside(const FileStep& step) {
+    const dos::Result<dos::Entry> taken = dos::query(step.name);
+    if (!taken) return taken.error();
+    diagnose(step.name + " can't go back: its name is taken by " + taken->spelling + ", so it stays in " + step.path);
+    return {};
+}
+
+bool isAside(StepKind kind) { return kind == StepKind::Held || kind == StepKind::SetAside; }
+
+// Whether an undo left the file of a held or set-aside step where the run put it.
+dos::Result<bool> stillAside(const FileStep& step) {
+    if (!isAside(step.kind)) return false;
+    dos::Result<std::optional<Place>> place = fileOf(step);
+    if (!place) return place.error();
+    if (!*place) return false;
+    return dos::existsInFolder((*place)->folder, (*place)->name);
+}
+
+// Whether a case twin, still aside, can't have its own spelling back: then
+// neither goes back, so the pair stays together.
+dos::Result<bool> twinBlocked(const std::vector<FileStep>& twins) {
+    for (const FileStep& twin : twins) {
+        const dos::Result<bool> aside = stillAside(twin);
+        if (!aside) return aside.error();
+        if (!*aside) continue;
+        const dos::Result<dos::Entry> own = dos::queryAsSpelt(twin.name);
+        if (!own) return own.error();
+        if (own->exists()) return true;
+    }
+    return false;
+}
+
+// A held or set-aside file back under its own name. Case twins (both names
+// were there before the run) each go back as spelt, both or neither.
+dos::Status putBack(const FileStep& step, const std::vector<FileStep>& twins, const dos::GroupSync* group) {
+    dos::Result<std::optional<Place>> place = fileOf(step);
+    if (!place) return place.error();
+    if (!*place) return {};
+    Place& at = **place;
+    const dos::Result<bool> there = dos::existsInFolder(at.folder, at.name);
+    if (!there) return there.error();
+    if (!*there) return {};
+    const dos::Result<dos::Entry> own = dos::queryAsSpelt(step.name);
+    if (!own) return own.error();
+    const dos::Result<bool> both = isSameFile(at, *own);
+    if (!both) return both.error();
+    // Half moved either way: the file keeps its own name, the folder's goes.
+    if (*both) {
+        if (const dos::Status removed = dos::deleteInFolder(at.folder, at.name); !removed) return removed;
+        return synced(at.folder, group);
+    }
+    if (!twins.empty()) {
+        const dos::Result<bool> blocked = twinBlocked(twins);
+        if (!blocked) return blocked.error();
+        if (own->exists() || *blocked) return leftAside(step);
+    }
+    const dos::Status back = twins.empty() ? dos::moveOutOfFolder(at.folder, at.name, step.name)
+                                           : dos::moveOutOfFolderAsSpelt(at.folder, at.name, step.name);
+    if (back) return synced(at.folder, group);
+    if (back.error().err != EEXIST) return back;
+    return leftAside(step);
 }
 
 }  // namespace
@@ -237,6 +329,9 @@ dos::Status undoRename(const FileStep& step, const RenameSite& site, const dos::
 dos::Result<bool> holdsSetAsideLetters(const JournalContents& contents, const RenameSite& site) {
     std::optional<Place> folder;
     for (const FileStep& step : contents.fileSteps) {
+        const dos::Result<bool> left = stillAside(step);
+        if (!left) return left.error();
+        if (*left) return true;
         if (step.kind != StepKind::Renamed || !bareName(step.path) || site.runFolder.empty()) continue;
         if (!folder) {
             dos::Result<std::optional<Place>> place = placeOf(site.runFolder + "/" + step.path);
@@ -255,15 +350,17 @@ dos::Status undoFileStep(const FileStep& step, const dos::GroupSync* group) {
     if (step.kind == StepKind::Folder) return removeMadeFolder(step.path);
     if (step.kind == StepKind::Placed) return undoPlacement(step, group);
     if (step.kind == StepKind::Kept) return undoKept(step, group);
-    dos::Result<std::optional<Place>> place = fileOf(step);
-    if (!place) return place.error();
-    if (!*place) return {};
-    Place& at = **place;
-    const dos::Result<bool> there = dos::existsInFolder(at.folder, at.name);
-    if (!there) return there.error();
-    if (!*there) return {};
-    if (const dos::Status back = dos::moveOutOfFolder(at.folder, at.name, step.name); !back) return back;
-    return synced(at.folder, group);
+    return putBack(step, {}, group);
+}
+
+dos::Status undoFileStepAt(const FileSteps& steps, std::size_t at, const dos::GroupSync* group) {
+    const FileStep step = steps[at];
+    if (!isAside(step.kind)) return undoFileStep(step, group);
+    std::vector<FileStep> twins;
+    for (const FileStep& other : steps) {
+        if (isAside(other.kind) && other.name != step.name && dos::sameName(other.name, step.name)) twins.push_back(other);
+    }
+    return putBack(step, twins, group);
 }
 
 // The held files of a run lie in one folder, opened once for them all. A

@@ -41,13 +41,32 @@ void dropHeld(const JournalContents& contents) {
     for (const std::string& problem : dropHeldFiles(contents)) diagnose(problem);
 }
 
+// Whether the packed file beside is the player file already: a move by a
+// link and an unlink cut off between the two, which a rename between the two
+// names would not finish (it does nothing).
+dos::Result<bool> packedIsPlayerFile(const JournalContents& contents, const std::string& playerName) {
+    const dos::Result<dos::Entry> packed = dos::query(contents.packedName);
+    if (!packed) return packed.error();
+    const dos::Result<dos::Entry> player = dos::query(playerName);
+    if (!player) return player.error();
+    return packed->found == dos::Found::Exists && player->found == dos::Found::Exists &&
+           packed->device == player->device && packed->inode == player->inode;
+}
+
+dos::Status placePacked(const JournalContents& contents, const std::string& playerName) {
+    const dos::Result<bool> placed = packedIsPlayerFile(contents, playerName);
+    if (!placed) return placed.error();
+    if (*placed) return dos::deleteFile(contents.packedName);
+    return dos::replaceFile(contents.packedName, playerName);
+}
+
 // The new player file is on disk and the marriage saved: what is left is
 // the packed file's rename where it still lies beside, the held mail, and
 // the temporary file if it is still ours, its removal on disk before the
 // journal's.
 dos::Status rollForward(const JournalContents& contents, const DiskState& disk, const std::string& playerName) {
     if (disk.packedBeside) {
-        if (const dos::Status placed = dos::replaceFile(contents.packedName, playerName); !placed) return placed;
+        if (const dos::Status placed = placePacked(contents, playerName); !placed) return placed;
         if (const dos::Status synced = dos::syncDirectory(kDataDirectory); !synced) return synced;
     }
     dropHeld(contents);
