@@ -19,19 +19,22 @@
 // file system: then group's commit puts it there.
 dos::Status undoFileStep(const FileStep& step, const dos::GroupSync* group = nullptr);
 
-// The same for the step at in steps, which knows a held or set-aside file's
-// case twins among them: each goes back as spelt, beside the other, or
-// where one can't, neither does.
-dos::Status undoFileStepAt(const FileSteps& steps, std::size_t at, const dos::GroupSync* group = nullptr);
-
 // Where the undo of a Renamed step stands: whether the data directory is
 // the one the run worked in (a copy's files have new inodes, so only their
 // content tells them), and the run's folder, where a letter goes whose old
-// name was taken meanwhile.
+// name was taken meanwhile, or a file that may be a letter or a copy.
 struct RenameSite {
     bool sameDirectory = true;
     std::string runFolder;
 };
+
+// The same for the step at in steps, which knows a held or set-aside file's
+// case twins among them (each goes back as spelt, beside the other, or
+// where one can't, neither does), and for a copy the letters renamed from
+// its new name: a file there that is one of them stays, and one that may be
+// either is set aside in the run's folder and named.
+dos::Status undoFileStepAt(const FileSteps& steps, std::size_t at, const RenameSite& site,
+                           const dos::GroupSync* group = nullptr);
 
 // The run's own folder, as its journal names it; empty when it made none.
 std::string runFolderOf(const JournalContents& contents);

@@ -152,7 +152,7 @@ dos::Status putMailBack(const JournaledMove& move, const std::string& playerName
 dos::Status undoFileSteps(const JournalContents& contents, std::size_t movesBefore) {
     for (std::size_t at = contents.fileSteps.size(); at-- > 0;) {
         if (contents.fileSteps[at].movesBefore != movesBefore) continue;
-        if (const dos::Status undone = undoFileStepAt(contents.fileSteps, at); !undone) return undone;
+        if (const dos::Status undone = undoFileStepAt(contents.fileSteps, at, RenameSite{}); !undone) return undone;
     }
     return {};
 }
@@ -190,7 +190,7 @@ dos::Status undoAll(const JournalContents& contents, bool placements, const Rena
         if (isPlacement(kind) != placements || kind == StepKind::Folder) continue;
         const FileStep step = contents.fileSteps[at];
         const dos::Status undone =
-            kind == StepKind::Renamed ? undoRename(step, site, &group) : undoFileStepAt(contents.fileSteps, at, &group);
+            kind == StepKind::Renamed ? undoRename(step, site, &group) : undoFileStepAt(contents.fileSteps, at, site, &group);
         if (!undone) return undone;
         any = true;
     }

@@ -237,6 +237,40 @@ TEST_F(Recovery, CaseTwinsSetAsideComeBackBothWhateverEndsTheRun) {
     EXPECT_EQ(withRunFolder(snapshot()), packed);
 }
 
+// Slot 1's letter, in form, waits for its one rename to number 0 while
+// slot 2's, LF-only, is copied onto number 1; slot 1's is empty, or the
+// start of that copy (a greeting every letter begins with). Stopped at any
+// call, by SIGTERM or dead, the run is undone or finished and the next one
+// ends as an uninterrupted run would: slot 1's letter is never taken for
+// the start of the copy.
+TEST_F(Recovery, AnUndoNeverTakesALetterForTheStartOfACopy) {
+    for (const std::string first : {"", "Dear player,\r\n"}) {
+        const Snapshot before = {{"PLAYER.DAT", records("DLL")}, {"MAIL1.DAT", first},
+                                 {"MAIL2.DAT", "Dear player,\nmeet at the inn\n"}};
+        const Snapshot after = {{"PLAYER.DAT", liveRecord(1) + liveRecord(2)}, {"MAIL0.DAT", first},
+                                {"MAIL1.DAT", "Dear player,\r\nmeet at the inn\r\n"}};
+        before_ = &before;
+        const std::uint64_t calls = callsOfARun(Kind::Any);
+        for (std::uint64_t n = 1; n <= calls; ++n) {
+            const std::string what = "MAIL1.DAT \"" + first + "\", call " + std::to_string(n);
+            freshCase();
+            EXPECT_EQ(runInChild(cutOffAt(Kind::Any, n)), kCutOff) << "cut off at " << what;
+            EXPECT_EQ(runInChild(), 1) << "cut off at " << what;
+            EXPECT_EQ(snapshot(), after) << "cut off at " << what;
+            freshCase();
+            // Before the signals are held, the signal ends the run before it changed anything.
+            (void)runInChild([n] {
+                process::installSignalHandlers();
+                faults().onNth(Kind::Any, n, [] { ::raise(SIGTERM); });
+            });
+            const Snapshot stopped = snapshot();
+            EXPECT_TRUE(stopped == before || stopped == after) << "SIGTERM at " << what;
+            EXPECT_EQ(runInChild(), 1) << "SIGTERM at " << what;
+            EXPECT_EQ(snapshot(), after) << "SIGTERM at " << what;
+        }
+    }
+}
+
 // Cut off once before the commit (so undone) and once after it (so
 // finished), and the recovery itself cut off at each of its calls.
 TEST_F(Recovery, ARecoveryCutOffAtAnyStepIsCompletedByTheNext) {
