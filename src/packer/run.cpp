@@ -67,6 +67,7 @@ private:
     std::optional<Failure> nameAside();
     std::optional<Failure> openPlayerStreams();
     std::optional<std::int32_t> marriageToSave() const;
+    bool numberStays() const;
     std::optional<JournaledMarriage> journaledMarriage() const;
     std::optional<Failure> checkCopied();
     std::optional<Failure> commit();
@@ -287,6 +288,10 @@ void PackingRun::saveMarriage() {
     }
     const std::optional<std::int32_t> slot = marriageToSave();
     if (!slot) return;
+    if (numberStays()) {
+        marriageSaved_ = true;
+        return;
+    }
     showStatus("Writing Marrage Data File");
     if (saveNewSlot(*slot) == MarriageUpdate::Failed) {
         report(Failure::CannotSaveMarriage);
@@ -299,7 +304,7 @@ void PackingRun::saveMarriage() {
 
 std::optional<JournaledMarriage> PackingRun::journaledMarriage() const {
     const std::optional<std::int32_t> slot = marriageToSave();
-    if (!slot || !marriage_.marriedSlot || !marriage_.stamp) return std::nullopt;
+    if (!slot || !marriage_.marriedSlot || !marriage_.stamp || numberStays()) return std::nullopt;
     return JournaledMarriage{marriage_.marriedSlot, *slot, marriage_.stamp};
 }
 
@@ -310,6 +315,12 @@ void PackingRun::dropHeldMail() {
 }
 
 // What the commit promises to write, so a recovery writes the same.
+// A read-only file that holds its number still is right as it is: no write
+// is tried, so none fails.
+bool PackingRun::numberStays() const {
+    return marriage_.readOnly && marriage_.marriedSlot && compacted_.newMarriedSlot == marriage_.marriedSlot;
+}
+
 std::optional<std::int32_t> PackingRun::marriageToSave() const {
     if (marriage_.whyUnreadable || marriage_.marriageFound == 0) return std::nullopt;
     return compacted_.newMarriedSlot;

@@ -249,6 +249,10 @@ void foreseePacking(const Players& players, const AfterRecovery& after, Forecast
     if (const std::vector<std::string> notes = setAsideMail(*plan); !notes.empty()) {
         foreseeFailure(forecast, Failure::MailError, notes);
     }
+    // As the run: a read-only file whose number stays needs no write.
+    if (forecast.marriage == RunSummary::Marriage::NotSaved && plan->newMarriedSlot == marriage.marriedSlot) {
+        forecast.marriage = RunSummary::Marriage::Saved;
+    }
     foreseeMarriage(marriage, forecast);
 }
 

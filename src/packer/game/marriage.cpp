@@ -28,6 +28,7 @@ MarriageFile readMarriage() {
         return marriage;
     }
     marriage.stamp = stampOf(*entry);
+    marriage.readOnly = entry->readOnly;
     dos::Result<dos::File> file = dos::openFile(kMarriageFile, dos::OpenMode::ReadText);
     if (!file) {
         marriage.whyUnreadable = file.error();

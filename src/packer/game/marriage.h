@@ -30,6 +30,7 @@ struct MarriageFile {
     // a number all the same, which packing would then turn into another player's.
     bool mayHoldNumber = false;
     std::optional<MarriageStamp> stamp;  // once it was found
+    bool readOnly = false;               // the run may not write it
 };
 
 // What the file holds now, without a word on the screen.

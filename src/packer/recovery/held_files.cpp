@@ -10,50 +10,16 @@
 #include "packer/base/checksum.h"
 #include "packer/base/diagnostics.h"
 #include "packer/base/names.h"
+#include "packer/recovery/run_places.h"
 
 namespace {
 
-// A journaled path's folder, opened a component at a time and never through
-// a link, and the last component; the folder is not open for "DVPACK.OLD"
-// itself, which lies in the data directory.
-struct Place {
-    dos::Folder folder;
-    std::string name;
-
-    const dos::Folder* parent() const { return folder.isOpen() ? &folder : nullptr; }
+// What the undo of a copy knows besides: the letters renamed from its new
+// name, which may still lie there, and where the run worked.
+struct Placing {
+    std::vector<FileStep> waiting;
+    RenameSite site;
 };
-
-dos::Error notOurs(const std::string& path) { return dos::Error{dos::Op::Open, EINVAL, path, {}}; }
-
-// Only "DVPACK.OLD" and what lies below it, so a journal can't name anything else.
-std::optional<std::vector<std::string>> componentsOf(const std::string& path) {
-    std::vector<std::string> parts;
-    for (std::size_t begin = 0;;) {
-        const std::size_t end = path.find('/', begin);
-        std::string part = path.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-        if (part.empty() || part == "." || part == "..") return std::nullopt;
-        parts.push_back(std::move(part));
-        if (end == std::string::npos) break;
-        begin = end + 1;
-    }
-    if (!dos::sameName(parts.front(), kSetAsideFolder)) return std::nullopt;
-    return parts;
-}
-
-// nullopt when a folder on the way is gone: then nothing below it is there.
-dos::Result<std::optional<Place>> placeOf(const std::string& path) {
-    const std::optional<std::vector<std::string>> parts = componentsOf(path);
-    if (!parts) return notOurs(path);
-    Place place;
-    for (std::size_t i = 0; i + 1 < parts->size(); ++i) {
-        dos::Result<dos::Folder> next = dos::openFolder(place.parent(), (*parts)[i]);
-        if (!next && next.error().err == ENOENT) return std::optional<Place>{};
-        if (!next) return next.error();
-        place.folder = std::move(*next);
-    }
-    place.name = parts->back();
-    return std::optional<Place>{std::move(place)};
-}
 
 bool gone(const dos::Status& status) { return !status && status.error().err == ENOENT; }
 
@@ -66,22 +32,6 @@ dos::Status removeMadeFolder(const std::string& path) {
     if (gone(removed)) return {};
     if (!removed) return removed;
     return at.parent() == nullptr ? dos::syncDirectory(kDataDirectory) : dos::syncFolder(at.folder);
-}
-
-// A held or set-aside file: inside a folder of the run's, never the top one,
-// and from a name in the data directory itself.
-dos::Result<std::optional<Place>> fileOf(const FileStep& step) {
-    if (step.name.find_first_of("/\\") != std::string::npos) return notOurs(step.name);
-    dos::Result<std::optional<Place>> place = placeOf(step.path);
-    if (place && *place && (*place)->parent() == nullptr) return notOurs(step.path);
-    return place;
-}
-
-// Where the whole file system is synced at the end, no step syncs its own.
-dos::Status synced(const dos::Folder& folder, const dos::GroupSync* group) {
-    if (group != nullptr && group->method() == dos::SyncMethod::FileSystem) return {};
-    if (const dos::Status left = dos::syncFolder(folder); !left) return left;
-    return dos::syncDirectory(kDataDirectory);
 }
 
 dos::Result<std::string> contentOf(dos::Result<dos::File> file) {
@@ -121,10 +71,54 @@ dos::Status takeBackRenamed(const FileStep& step, const Place& held, const dos::
     return synced(held.folder, group);
 }
 
-dos::Status takeBackCopy(const Place& held, const dos::Entry& target, const dos::GroupSync* group) {
+// A file that may be a letter waiting for its rename as well as the start
+// of the copy goes into the run's folder: under that number it could give a
+// player another's mail, and deleted it could lose one.
+dos::Status setAsideEither(const dos::Entry& target, const FileStep& letter, const std::string& heldPath,
+                           const RenameSite& site, const dos::GroupSync* group) {
+    const dos::Error kept{dos::Op::Delete, EEXIST, target.spelling, {}};
+    if (site.runFolder.empty()) return kept;
+    dos::Result<std::optional<Place>> place = placeOf(site.runFolder + "/" + target.spelling);
+    if (!place) return place.error();
+    if (!*place) return kept;
+    const Place& aside = **place;
+    if (const dos::Status moved = dos::moveIntoFolder(target.spelling, aside.folder, aside.name); !moved) return moved;
+    if (const dos::Status entered = synced(aside.folder, group); !entered) return entered;
+    diagnose(target.spelling + " may be the mail of " + letter.path + " or the start of the copy of " + heldPath +
+             ", so it was set aside as " + site.runFolder + "/" + target.spelling);
+    return {};
+}
+
+// Whether the file at the copy's new name is a letter still waiting there
+// for its rename: in the run's own directory known by its identity, in a
+// copy of it only by its content, which the start of the copy may share.
+enum class Waiting { No, Yes, Perhaps };
+
+dos::Result<Waiting> waitingLetter(const dos::Entry& target, const std::vector<FileStep>& waiting,
+                                   const RenameSite& site, const FileStep*& which) {
+    for (const FileStep& letter : waiting) {
+        which = &letter;
+        if (site.sameDirectory && letter.inode != 0) {
+            if (target.device == letter.device && target.inode == letter.inode) return Waiting::Yes;
+            continue;
+        }
+        const dos::Result<FileCheck> content = checkFile(target.spelling);
+        if (!content) return content.error();
+        if (*content == letter.source) return Waiting::Perhaps;
+    }
+    return Waiting::No;
+}
+
+dos::Status takeBackCopy(const FileStep& step, const Place& held, const dos::Entry& target, const Placing& placing,
+                         const dos::GroupSync* group) {
     const dos::Result<bool> ours = isCopyOf(held, target.spelling);
     if (!ours) return ours.error();
     if (!*ours) return {};
+    const FileStep* letter = nullptr;
+    const dos::Result<Waiting> waiting = waitingLetter(target, placing.waiting, placing.site, letter);
+    if (!waiting) return waiting.error();
+    if (*waiting == Waiting::Yes) return {};
+    if (*waiting == Waiting::Perhaps) return setAsideEither(target, *letter, step.path, placing.site, group);
     if (const dos::Status removed = dos::deleteFile(target.spelling); !removed) return removed;
     if (group != nullptr && group->method() == dos::SyncMethod::FileSystem) return {};
     return dos::syncDirectory(kDataDirectory);
@@ -132,7 +126,7 @@ dos::Status takeBackCopy(const Place& held, const dos::Entry& target, const dos:
 
 // The held file is in its place exactly when a rename never took it, or a
 // copy was made from it.
-dos::Status undoPlacement(const FileStep& step, const dos::GroupSync* group) {
+dos::Status undoPlacement(const FileStep& step, const Placing& placing, const dos::GroupSync* group) {
     dos::Result<std::optional<Place>> place = placeOf(step.path);
     if (!place) return place.error();
     if (!*place) return {};
@@ -143,9 +137,17 @@ dos::Status undoPlacement(const FileStep& step, const dos::GroupSync* group) {
     if (!target) return target.error();
     // The game may delete mail; the players matter more than a letter.
     if (!*there && !target->exists()) diagnose(step.path + " is gone: neither it nor " + step.name + " exists");
+    if (*there && step.byRename) {
+        // Half moved either way: the held file keeps its place, the new name goes.
+        const dos::Result<bool> both = isSameFile(held, *target);
+        if (!both) return both.error();
+        if (!*both) return {};
+        if (const dos::Status removed = dos::deleteFile(target->spelling); !removed) return removed;
+        return dataDirectorySynced(group);
+    }
     if (*there != !step.byRename) return {};
     if (target->found != dos::Found::Exists || target->type != dos::Type::File) return {};
-    return step.byRename ? takeBackRenamed(step, held, *target, group) : takeBackCopy(held, *target, group);
+    return step.byRename ? takeBackRenamed(step, held, *target, group) : takeBackCopy(step, held, *target, placing, group);
 }
 
 dos::Status undoKept(const FileStep& step, const dos::GroupSync* group) {
@@ -158,6 +160,15 @@ dos::Status undoKept(const FileStep& step, const dos::GroupSync* group) {
     if (!*there) return {};
     dos::Result<dos::Folder> held = dos::openFolder(&kept.folder, kHeldFolder);
     if (!held) return held.error();
+    const dos::Result<std::optional<dos::FileId>> keptId = dos::identifyInFolder(kept.folder, kept.name);
+    if (!keptId) return keptId.error();
+    const dos::Result<std::optional<dos::FileId>> heldId = dos::identifyInFolder(*held, kept.name);
+    if (!heldId) return heldId.error();
+    if (*keptId && *heldId && **keptId == **heldId) {
+        // Half moved: the held name stays, the kept one goes.
+        if (const dos::Status removed = dos::deleteInFolder(kept.folder, kept.name); !removed) return removed;
+        return synced(kept.folder, group);
+    }
     if (const dos::Status back = dos::moveBetweenFolders(kept.folder, kept.name, *held, kept.name); !back) return back;
     if (group != nullptr && group->method() == dos::SyncMethod::FileSystem) return {};
     if (const dos::Status entered = dos::syncFolder(*held); !entered) return entered;
@@ -173,11 +184,6 @@ dos::Result<bool> isRenamedLetter(const FileStep& step, const dos::Entry& target
     const dos::Result<FileCheck> content = checkFile(target.spelling);
     if (!content) return content.error();
     return *content == step.source;
-}
-
-dos::Status dataDirectorySynced(const dos::GroupSync* group) {
-    if (group != nullptr && group->method() == dos::SyncMethod::FileSystem) return {};
-    return dos::syncDirectory(kDataDirectory);
 }
 
 // The old name is taken: by the letter itself where a link was made and the
@@ -201,6 +207,71 @@ dos::Status setAsideTaken(const FileStep& step, const dos::Entry& target, const 
     diagnose(step.path + " is taken, so its mail, found under " + target.spelling + ", was set aside as " +
              site.runFolder + "/" + step.path);
     return {};
+}
+
+// The name is taken, as by the file's case twin put back first (one name in
+// DOS terms): the file stays where it is, for the operator to see to.
+dos::Status leftAside(const FileStep& step) {
+    const dos::Result<dos::Entry> taken = dos::query(step.name);
+    if (!taken) return taken.error();
+    diagnose(step.name + " can't go back: its name is taken by " + taken->spelling + ", so it stays in " + step.path);
+    return {};
+}
+
+bool isAside(StepKind kind) { return kind == StepKind::Held || kind == StepKind::SetAside; }
+
+// Whether an undo left the file of a held or set-aside step where the run put it.
+dos::Result<bool> stillAside(const FileStep& step) {
+    if (!isAside(step.kind)) return false;
+    dos::Result<std::optional<Place>> place = fileOf(step);
+    if (!place) return place.error();
+    if (!*place) return false;
+    return dos::existsInFolder((*place)->folder, (*place)->name);
+}
+
+// Whether a case twin, still aside, can't have its own spelling back: then
+// neither goes back, so the pair stays together.
+dos::Result<bool> twinBlocked(const std::vector<FileStep>& twins) {
+    for (const FileStep& twin : twins) {
+        const dos::Result<bool> aside = stillAside(twin);
+        if (!aside) return aside.error();
+        if (!*aside) continue;
+        const dos::Result<dos::Entry> own = dos::queryAsSpelt(twin.name);
+        if (!own) return own.error();
+        if (own->exists()) return true;
+    }
+    return false;
+}
+
+// A held or set-aside file back under its own name. Case twins (both names
+// were there before the run) each go back as spelt, both or neither.
+dos::Status putBack(const FileStep& step, const std::vector<FileStep>& twins, const dos::GroupSync* group) {
+    dos::Result<std::optional<Place>> place = fileOf(step);
+    if (!place) return place.error();
+    if (!*place) return {};
+    Place& at = **place;
+    const dos::Result<bool> there = dos::existsInFolder(at.folder, at.name);
+    if (!there) return there.error();
+    if (!*there) return {};
+    const dos::Result<dos::Entry> own = dos::queryAsSpelt(step.name);
+    if (!own) return own.error();
+    const dos::Result<bool> both = isSameFile(at, *own);
+    if (!both) return both.error();
+    // Half moved either way: the file keeps its own name, the folder's goes.
+    if (*both) {
+        if (const dos::Status removed = dos::deleteInFolder(at.folder, at.name); !removed) return removed;
+        return synced(at.folder, group);
+    }
+    if (!twins.empty()) {
+        const dos::Result<bool> blocked = twinBlocked(twins);
+        if (!blocked) return blocked.error();
+        if (own->exists() || *blocked) return leftAside(step);
+    }
+    const dos::Status back = twins.empty() ? dos::moveOutOfFolder(at.folder, at.name, step.name)
+                                           : dos::moveOutOfFolderAsSpelt(at.folder, at.name, step.name);
+    if (back) return synced(at.folder, group);
+    if (back.error().err != EEXIST) return back;
+    return leftAside(step);
 }
 
 }  // namespace
@@ -237,6 +308,9 @@ dos::Status undoRename(const FileStep& step, const RenameSite& site, const dos::
 dos::Result<bool> holdsSetAsideLetters(const JournalContents& contents, const RenameSite& site) {
     std::optional<Place> folder;
     for (const FileStep& step : contents.fileSteps) {
+        const dos::Result<bool> left = stillAside(step);
+        if (!left) return left.error();
+        if (*left) return true;
         if (step.kind != StepKind::Renamed || !bareName(step.path) || site.runFolder.empty()) continue;
         if (!folder) {
             dos::Result<std::optional<Place>> place = placeOf(site.runFolder + "/" + step.path);
@@ -253,17 +327,26 @@ dos::Result<bool> holdsSetAsideLetters(const JournalContents& contents, const Re
 
 dos::Status undoFileStep(const FileStep& step, const dos::GroupSync* group) {
     if (step.kind == StepKind::Folder) return removeMadeFolder(step.path);
-    if (step.kind == StepKind::Placed) return undoPlacement(step, group);
+    if (step.kind == StepKind::Placed) return undoPlacement(step, Placing{}, group);
     if (step.kind == StepKind::Kept) return undoKept(step, group);
-    dos::Result<std::optional<Place>> place = fileOf(step);
-    if (!place) return place.error();
-    if (!*place) return {};
-    Place& at = **place;
-    const dos::Result<bool> there = dos::existsInFolder(at.folder, at.name);
-    if (!there) return there.error();
-    if (!*there) return {};
-    if (const dos::Status back = dos::moveOutOfFolder(at.folder, at.name, step.name); !back) return back;
-    return synced(at.folder, group);
+    return putBack(step, {}, group);
+}
+
+dos::Status undoFileStepAt(const FileSteps& steps, std::size_t at, const RenameSite& site, const dos::GroupSync* group) {
+    const FileStep step = steps[at];
+    if (step.kind == StepKind::Placed) {
+        Placing placing{{}, site};
+        for (const FileStep& other : steps) {
+            if (other.kind == StepKind::Renamed && dos::sameName(other.path, step.name)) placing.waiting.push_back(other);
+        }
+        return undoPlacement(step, placing, group);
+    }
+    if (!isAside(step.kind)) return undoFileStep(step, group);
+    std::vector<FileStep> twins;
+    for (const FileStep& other : steps) {
+        if (isAside(other.kind) && other.name != step.name && dos::sameName(other.name, step.name)) twins.push_back(other);
+    }
+    return putBack(step, twins, group);
 }
 
 // The held files of a run lie in one folder, opened once for them all. A

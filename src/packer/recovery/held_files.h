@@ -9,7 +9,8 @@
 #include "packer/journal/journal.h"
 #include "platform/dos/dos.h"
 
-// Puts a held or set-aside file back under its own name, a kept one back in
+// Puts a held or set-aside file back under its own name (where another file
+// has taken the name it stays, and the operator is told), a kept one back in
 // its held place, takes a placed file away, or removes a folder the run
 // made; nothing to do when the step was never taken. A placed file is known
 // by its content: a renamed one by the held file's, a copy by being the
@@ -21,11 +22,19 @@ dos::Status undoFileStep(const FileStep& step, const dos::GroupSync* group = nul
 // Where the undo of a Renamed step stands: whether the data directory is
 // the one the run worked in (a copy's files have new inodes, so only their
 // content tells them), and the run's folder, where a letter goes whose old
-// name was taken meanwhile.
+// name was taken meanwhile, or a file that may be a letter or a copy.
 struct RenameSite {
     bool sameDirectory = true;
     std::string runFolder;
 };
+
+// The same for the step at in steps, which knows a held or set-aside file's
+// case twins among them (each goes back as spelt, beside the other, or
+// where one can't, neither does), and for a copy the letters renamed from
+// its new name: a file there that is one of them stays, and one that may be
+// either is set aside in the run's folder and named.
+dos::Status undoFileStepAt(const FileSteps& steps, std::size_t at, const RenameSite& site,
+                           const dos::GroupSync* group = nullptr);
 
 // The run's own folder, as its journal names it; empty when it made none.
 std::string runFolderOf(const JournalContents& contents);
@@ -38,8 +47,9 @@ std::string runFolderOf(const JournalContents& contents);
 // is told. On disk as undoFileStep's steps are.
 dos::Status undoRename(const FileStep& step, const RenameSite& site, const dos::GroupSync* group = nullptr);
 
-// Whether the run's folder holds a letter an undo set aside: then it stays,
-// and the folders it lies in.
+// Whether the run's folders hold a letter an undo set aside, or a held or
+// set-aside file it could not put back (its name taken, as by its case twin
+// put back first): then it stays, and the folders it lies in.
 dos::Result<bool> holdsSetAsideLetters(const JournalContents& contents, const RenameSite& site);
 
 // After the commit: deletes the held files, then removes the folders the run

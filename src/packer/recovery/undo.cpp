@@ -151,9 +151,8 @@ dos::Status putMailBack(const JournaledMove& move, const std::string& playerName
 // the last first.
 dos::Status undoFileSteps(const JournalContents& contents, std::size_t movesBefore) {
     for (std::size_t at = contents.fileSteps.size(); at-- > 0;) {
-        const FileStep step = contents.fileSteps[at];
-        if (step.movesBefore != movesBefore) continue;
-        if (const dos::Status undone = undoFileStep(step); !undone) return undone;
+        if (contents.fileSteps[at].movesBefore != movesBefore) continue;
+        if (const dos::Status undone = undoFileStepAt(contents.fileSteps, at, RenameSite{}); !undone) return undone;
     }
     return {};
 }
@@ -190,7 +189,8 @@ dos::Status undoAll(const JournalContents& contents, bool placements, const Rena
         const StepKind kind = contents.fileSteps.kindAt(at);
         if (isPlacement(kind) != placements || kind == StepKind::Folder) continue;
         const FileStep step = contents.fileSteps[at];
-        const dos::Status undone = kind == StepKind::Renamed ? undoRename(step, site, &group) : undoFileStep(step, &group);
+        const dos::Status undone =
+            kind == StepKind::Renamed ? undoRename(step, site, &group) : undoFileStepAt(contents.fileSteps, at, site, &group);
         if (!undone) return undone;
         any = true;
     }

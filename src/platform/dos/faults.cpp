@@ -34,7 +34,7 @@ Injected Faults::match(Kind kind) {
     std::vector<std::function<void()>> actions;
     for (const Rule& rule : rules_) {
         const Kind ruleKind = counted(rule.kind);
-        if (ruleKind != kind && ruleKind != Kind::Any) continue;
+        if (ruleKind != kind && (ruleKind != Kind::Any || !detail::countsAsAny(kind))) continue;
         const std::uint64_t count = counts_[detail::kindIndex(ruleKind)];
         if (count != rule.at && !(rule.fromThen && count > rule.at)) continue;
         if (rule.action) {

@@ -14,13 +14,18 @@ namespace dos {
 // it asks for (of a byte, a line or a number: none), as if the file ended
 // there; ShortWrite counts the write calls and makes one write half of its
 // bytes, then fail. Own counts the reads and changes of owners and modes.
-// Any counts every call of the other kinds.
-enum class Kind { Open, Read, ShortRead, Write, ShortWrite, Flush, Sync, Close, Rename, Replace, Delete, Query, Lock, List, Own, Any };
+// Any counts every call of the other kinds but the last two, which are steps
+// inside a rename, not calls of their own: NoReplace the rename that never
+// replaces (failed with EINVAL it is refused, as some file systems refuse
+// it), Fallback each step of the way taken then (the link, its folder's
+// sync, the unlink).
+enum class Kind { Open, Read, ShortRead, Write, ShortWrite, Flush, Sync, Close, Rename, Replace, Delete, Query, Lock, List, Own, Any, NoReplace, Fallback };
 
 enum class Repeat { Once, FromThen };
 
 namespace detail {
 constexpr std::size_t kindIndex(Kind kind) { return static_cast<std::size_t>(kind); }
+constexpr bool countsAsAny(Kind kind) { return kind != Kind::NoReplace && kind != Kind::Fallback; }
 }  // namespace detail
 
 // What an injected fault makes of one call. A failed call does none of its
@@ -50,7 +55,7 @@ public:
     // Called by the services on entry; kind is never ShortRead, ShortWrite or Any.
     Injected enter(Kind kind) {
         ++counts_[detail::kindIndex(kind)];
-        ++counts_[detail::kindIndex(Kind::Any)];
+        if (detail::countsAsAny(kind)) ++counts_[detail::kindIndex(Kind::Any)];
         if (rules_.empty()) return {};
         return match(kind);
     }
@@ -67,7 +72,7 @@ private:
     static Kind counted(Kind kind);
     Injected match(Kind kind);
 
-    std::array<std::uint64_t, detail::kindIndex(Kind::Any) + 1> counts_{};
+    std::array<std::uint64_t, detail::kindIndex(Kind::Fallback) + 1> counts_{};
     std::vector<Rule> rules_;
 };
 

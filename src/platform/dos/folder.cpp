@@ -127,6 +127,20 @@ Status moveOutOfFolder(const Folder& folder, std::string_view name, std::string_
     return {};
 }
 
+Status moveOutOfFolderAsSpelt(const Folder& folder, std::string_view name, std::string_view to) {
+    const std::string from = pathIn(&folder, name);
+    const auto failed = [&](int err) { return Error{Op::Rename, err, from, std::string(to)}; };
+    if (const Injected fault = faults().enter(Kind::Rename)) return failed(fault.err);
+    const std::string target(to);
+    if (target.find('/') != std::string::npos) return failed(EINVAL);
+    if (const int err = detail::moveWithoutReplacing(descriptorOf(&folder), std::string(name), AT_FDCWD, target)) {
+        if (err == EEXIST) detail::directoryIndex().failed("", err);
+        return failed(err);
+    }
+    detail::directoryIndex().added("", target);
+    return {};
+}
+
 Status moveBetweenFolders(const Folder& from, std::string_view name, const Folder& folder, std::string_view to) {
     const std::string source = pathIn(&from, name);
     const std::string target = pathIn(&folder, to);
@@ -167,6 +181,17 @@ Result<bool> existsInFolder(const Folder& folder, std::string_view name) {
     struct stat st {};
     if (::fstatat(descriptorOf(&folder), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
     if (errno == ENOENT) return false;
+    return errorOf(Op::Query, path, errno);
+}
+
+Result<std::optional<FileId>> identifyInFolder(const Folder& folder, std::string_view name) {
+    const std::string path = pathIn(&folder, name);
+    if (const Injected fault = faults().enter(Kind::Query)) return errorOf(Op::Query, path, fault.err);
+    struct stat st {};
+    if (::fstatat(descriptorOf(&folder), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        return std::optional<FileId>{FileId{st.st_dev, st.st_ino}};
+    }
+    if (errno == ENOENT) return std::optional<FileId>{};
     return errorOf(Op::Query, path, errno);
 }
 

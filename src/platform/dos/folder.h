@@ -4,6 +4,7 @@
 // relative to those descriptors, so a link planted in their place or a
 // rename of a parent can never redirect a change to somewhere else.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <string_view>
@@ -65,6 +66,11 @@ Status moveIntoFolder(std::string_view from, const Folder& folder, std::string_v
 // a file that has that name in any case.
 Status moveOutOfFolder(const Folder& folder, std::string_view name, std::string_view to);
 
+// The same for a file the run took from the current directory as to, spelt
+// exactly so: it goes back beside its case twin, as it lay before, never
+// replacing a file of that very spelling.
+Status moveOutOfFolderAsSpelt(const Folder& folder, std::string_view name, std::string_view to);
+
 // Moves name in folder into another folder as to, never replacing.
 Status moveBetweenFolders(const Folder& from, std::string_view name, const Folder& folder, std::string_view to);
 
@@ -77,6 +83,10 @@ Status deleteInFolder(const Folder& folder, std::string_view name);
 
 // Whether anything has the name in folder, a dangling link included.
 Result<bool> existsInFolder(const Folder& folder, std::string_view name);
+
+// Which file the name in folder is, never through a link; nullopt when
+// nothing has the name.
+Result<std::optional<FileId>> identifyInFolder(const Folder& folder, std::string_view name);
 
 // Puts the folder's entries on disk.
 Status syncFolder(const Folder& folder);

@@ -106,6 +106,14 @@ TEST(DvpackCheck, ForetellsEachFailureRowAndChangesNothing) {
              makeReadOnly("MARRAGE.DAT");
          },
          {}, 1},
+        // Slot 0 stays where it is, so its number is right as it is: nothing to write, no 0200.
+        {"a read-only marriage file whose number stays",
+         [](const std::string&) {
+             fullGame();
+             putFile("MARRAGE.DAT", "0\r\n");
+             makeReadOnly("MARRAGE.DAT");
+         },
+         {}, 0},
         {"a damaged journal",
          [](const std::string&) {
              fullGame();

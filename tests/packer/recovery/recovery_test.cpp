@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,6 +22,7 @@
 #include "packer/startup.h"
 #include "packer_test.h"
 #include "platform/dos/dos.h"
+#include "platform/process/signals.h"
 
 namespace {
 
@@ -130,6 +133,140 @@ TEST_F(Recovery, ARunCutOffAtAnyStepIsFinishedOrUndoneByTheNext) {
             EXPECT_EQ(snapshot(), *c.after) << what;
             EXPECT_EQ(runInChild(), 1) << what;
             EXPECT_EQ(snapshot(), *c.after) << what;
+        }
+    }
+}
+
+// A file system that refuses the rename that never replaces: each move is a
+// link, its folder synced, then an unlink.
+void refuseNoReplace() { faults().failNth(Kind::NoReplace, 1, dos::Repeat::FromThen, EINVAL); }
+
+// Cut off at each step of those moves (between the link and the unlink the
+// file has two names), with the links of the original's temporary name
+// refused or not: the next run, the rename refused still or working again,
+// ends as one uninterrupted run would.
+TEST_F(Recovery, ARunCutOffInsideALinkAndUnlinkMoveIsFinishedOrUndoneByTheNext) {
+    struct Case {
+        const char* what;
+        bool linksRefused;
+        bool nextRefused;
+    };
+    const Case cases[] = {{"links made, next refused", false, true},
+                          {"links made, next renames", false, false},
+                          {"links refused, next refused", true, true}};
+    for (const Case& c : cases) {
+        const auto arm = [linksRefused = c.linksRefused] {
+            refuseNoReplace();
+            if (linksRefused) packertest::refuseLinks();
+        };
+        const std::uint64_t calls = callsOfARun(Kind::Fallback, {}, [&arm] {
+            arm();
+            (void)packDataDirectory();
+        });
+        ASSERT_GT(calls, 9u) << c.what;
+        for (std::uint64_t n = 1; n <= calls; ++n) {
+            freshCase();
+            const std::string what = std::string(c.what) + ", cut off at step " + std::to_string(n);
+            EXPECT_EQ(runInChild([&arm, n] {
+                          arm();
+                          cutOffAt(Kind::Fallback, n)();
+                      }),
+                      kCutOff)
+                << what;
+            EXPECT_EQ(runInChild(c.nextRefused ? std::function<void()>(refuseNoReplace) : std::function<void()>()), 1)
+                << what;
+            EXPECT_EQ(snapshot(), kAfter) << what;
+        }
+    }
+}
+
+// A dropped slot's mail in two spellings, both set aside, then the run
+// ended before its commit: by SIGTERM, by a failure it rolls back (0100), or
+// cut off dead and undone by the next run. The twins come back both, as they
+// were, and no later run is kept from its work.
+TEST_F(Recovery, CaseTwinsSetAsideComeBackBothWhateverEndsTheRun) {
+    const Snapshot before = {{"PLAYER.DAT", records("LDL")}, {"MAIL1.DAT", "one"}, {"mail1.dat", "twin"},
+                             {"MAIL2.DAT", "two\r\n"}};
+    before_ = &before;
+    freshCase();
+    EXPECT_EQ(runInChild(), 1);
+    const Snapshot packed = withRunFolder(snapshot());
+    ASSERT_EQ(packed.at("DVPACK.OLD/<run>/mail1.dat"), "twin");
+    // Renames: the player file's link, the twins set aside, MAIL2.DAT renamed.
+    const std::uint64_t renames = callsOfARun(Kind::Rename);
+    ASSERT_EQ(renames, 4u);
+    for (std::uint64_t n = 1; n <= renames; ++n) {
+        const std::string at = " at rename " + std::to_string(n);
+        freshCase();
+        EXPECT_EQ(runInChild([n] {
+                      process::installSignalHandlers();
+                      faults().onNth(Kind::Rename, n, [] { ::raise(SIGTERM); });
+                  }),
+                  1)
+            << "SIGTERM" << at;
+        EXPECT_EQ(snapshot(), before) << "SIGTERM" << at;
+        EXPECT_EQ(runInChild(), 1) << "SIGTERM" << at;
+        EXPECT_EQ(withRunFolder(snapshot()), packed) << "SIGTERM" << at;
+
+        freshCase();
+        EXPECT_EQ(runInChild(cutOffAt(Kind::Rename, n)), kCutOff) << "cut off" << at;
+        EXPECT_EQ(runInChild(), 1) << "cut off" << at;
+        EXPECT_EQ(withRunFolder(snapshot()), packed) << "cut off" << at;
+    }
+    // Cut off with both aside, and the game writes mail under one of the
+    // spellings: neither twin goes back, both are named, and the run goes on.
+    freshCase();
+    EXPECT_EQ(runInChild(cutOffAt(Kind::Rename, 4)), kCutOff);
+    putFile("mail1.dat", "the game's");
+    const Snapshot cut = snapshot();
+    std::string runFolder;
+    for (const auto& [name, bytes] : cut) {
+        if (name.rfind("DVPACK.OLD/", 0) == 0 && name.find('/', 11) == std::string::npos) runFolder = name;
+    }
+    EXPECT_EQ(runInChild(), 1);
+    const Snapshot after = snapshot();
+    EXPECT_EQ(after.at(runFolder + "/MAIL1.DAT"), "one");
+    EXPECT_EQ(after.at(runFolder + "/mail1.dat"), "twin");
+    EXPECT_EQ(after.at("MAIL1.DAT"), "two\r\n");
+
+    freshCase();
+    // The packed file's rename over the player file.
+    EXPECT_EQ(runInChild([] { faults().failNth(Kind::Replace, 1); }), 100);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(runInChild(), 1);
+    EXPECT_EQ(withRunFolder(snapshot()), packed);
+}
+
+// Slot 1's letter, in form, waits for its one rename to number 0 while
+// slot 2's, LF-only, is copied onto number 1; slot 1's is empty, or the
+// start of that copy (a greeting every letter begins with). Stopped at any
+// call, by SIGTERM or dead, the run is undone or finished and the next one
+// ends as an uninterrupted run would: slot 1's letter is never taken for
+// the start of the copy.
+TEST_F(Recovery, AnUndoNeverTakesALetterForTheStartOfACopy) {
+    for (const std::string first : {"", "Dear player,\r\n"}) {
+        const Snapshot before = {{"PLAYER.DAT", records("DLL")}, {"MAIL1.DAT", first},
+                                 {"MAIL2.DAT", "Dear player,\nmeet at the inn\n"}};
+        const Snapshot after = {{"PLAYER.DAT", liveRecord(1) + liveRecord(2)}, {"MAIL0.DAT", first},
+                                {"MAIL1.DAT", "Dear player,\r\nmeet at the inn\r\n"}};
+        before_ = &before;
+        const std::uint64_t calls = callsOfARun(Kind::Any);
+        for (std::uint64_t n = 1; n <= calls; ++n) {
+            const std::string what = "MAIL1.DAT \"" + first + "\", call " + std::to_string(n);
+            freshCase();
+            EXPECT_EQ(runInChild(cutOffAt(Kind::Any, n)), kCutOff) << "cut off at " << what;
+            EXPECT_EQ(runInChild(), 1) << "cut off at " << what;
+            EXPECT_EQ(snapshot(), after) << "cut off at " << what;
+            freshCase();
+            // Before the signals are held, the signal ends the run before it changed anything.
+            (void)runInChild([n] {
+                process::installSignalHandlers();
+                faults().onNth(Kind::Any, n, [] { ::raise(SIGTERM); });
+            });
+            const Snapshot stopped = snapshot();
+            EXPECT_TRUE(stopped == before || stopped == after) << "SIGTERM at " << what;
+            EXPECT_EQ(runInChild(), 1) << "SIGTERM at " << what;
+            EXPECT_EQ(snapshot(), after) << "SIGTERM at " << what;
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -199,6 +200,27 @@ TEST_F(Changes, ErrorsDescribeTheOperationTheNamesAndTheReason) {
         {{dos::Op::Sync, EIO, "", ""}, "sync the current directory: Input/output error"},
     };
     for (const DescribeCase& c : cases) EXPECT_EQ(dos::describe(c.error), c.text);
+}
+
+// Where the rename that never replaces is refused, the link and unlink stand
+// for it: any of their steps failing (the link, its folder's sync, the
+// unlink) leaves the file under its old name only, never both or neither.
+TEST(RenameFallback, AStepThatFailsLeavesTheFileWhereItWas) {
+    for (std::uint64_t step = 0; step <= 3; ++step) {
+        Scratch here;
+        dostest::putFile(here / "a.dat", "A");
+        dos::faults().reset();
+        dos::faults().failNth(dos::Kind::NoReplace, 1, dos::Repeat::FromThen, EINVAL);
+        if (step != 0) dos::faults().failNth(dos::Kind::Fallback, step);
+        const dos::Status moved = dos::renameFile(here / "a.dat", here / "c.dat");
+        const std::uint64_t steps = dos::faults().calls(dos::Kind::Fallback);
+        dos::faults().reset();
+        const std::string what = "step " + std::to_string(step) + " failed";
+        EXPECT_EQ(moved.ok(), step == 0) << what;
+        EXPECT_EQ(steps, step == 0 ? 3u : step) << what;
+        const Files left = step == 0 ? Files{{"c.dat", "A"}} : Files{{"a.dat", "A"}};
+        EXPECT_EQ(filesIn(here.path()), left) << what;
+    }
 }
 
 // Under the test that refuses RENAME_NOREPLACE: proves the refusal is in force.

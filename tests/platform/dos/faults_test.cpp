@@ -224,8 +224,22 @@ TEST_F(Faults, CallsAreCountedByKindAtTheInterface) {
     EXPECT_EQ(faults().calls(Kind::Delete), 1u);
     EXPECT_EQ(faults().calls(Kind::Flush), 0u) << "the close's own write-out is no flush call";
     EXPECT_EQ(faults().calls(Kind::Any), 6u);
+    EXPECT_EQ(faults().calls(Kind::NoReplace), 0u) << "no rename made";
     faults().reset();
     EXPECT_EQ(faults().calls(Kind::Any), 0u);
+}
+
+// The steps inside a rename are no calls of their own: a sweep over every
+// call fails or cuts off the rename, and its counts stay as they were.
+TEST_F(Faults, StepsInsideARenameAreNotCountedAsCalls) {
+    faults().failNth(Kind::NoReplace, 1, dos::Repeat::FromThen, EINVAL);
+    faults().failNth(Kind::Any, 2);
+    EXPECT_TRUE(dos::renameFile(dir / "PLAYER.DAT", dir / "MOVED.DAT").ok());
+    EXPECT_FALSE(dos::renameFile(dir / "MOVED.DAT", dir / "PLAYER.DAT").ok());
+    EXPECT_EQ(faults().calls(Kind::Rename), 2u);
+    EXPECT_EQ(faults().calls(Kind::Any), 2u);
+    EXPECT_EQ(faults().calls(Kind::NoReplace), 1u);
+    EXPECT_EQ(faults().calls(Kind::Fallback), 3u) << "the link, its folder's sync, the unlink";
 }
 
 TEST_F(Faults, AnyFailsTheNthCallWhateverItsKind) {
