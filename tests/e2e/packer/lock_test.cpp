@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -82,13 +83,23 @@ TEST_F(DvpackWithOthers, TwoRunsWaitingForTheLockBothEndWithThePackedResult) {
     EXPECT_EQ(snapshot(), kAfter);
 }
 
+// The other run's process, between its fork in the game directory and its
+// exec, is "a process working in this directory" that one run may see.
+std::string withoutWorkingHereWarnings(const std::string& err) {
+    return std::regex_replace(err, std::regex("dvpack: warning: process \\d+ \\([^)]*\\) works in this directory: "
+                                              "is the game running\\?\n"),
+                              "");
+}
+
 // Whichever wins, the other waits for it or starts after it.
 TEST_F(DvpackWithOthers, TwoRunsStartedTogetherBothEndWithThePackedResult) {
     putAll(kBefore);
     Started first(game->path());
     Started second(game->path());
-    const Outcome one = first.finish();
-    const Outcome two = second.finish();
+    Outcome one = first.finish();
+    Outcome two = second.finish();
+    one.err = withoutWorkingHereWarnings(one.err);
+    two.err = withoutWorkingHereWarnings(two.err);
     expectCompleted(one, "first");
     expectCompleted(two, "second");
     const bool oneFirst = one.err.ends_with(packedSummary);
