@@ -8,6 +8,7 @@
 #include "packer/base/diagnostics.h"
 #include "packer/base/failures.h"
 #include "packer/base/names.h"
+#include "packer/base/run_account.h"
 #include "packer/game/leftovers.h"
 #include "packer/recovery/recovery.h"
 #include "packer/report/report.h"
@@ -17,6 +18,12 @@ bool enterDataDirectory(const std::string& operand) {
     const dos::Status entered = dos::enterDirectory(operand);
     if (!entered) tellNow("no data directory " + operand + ": " + std::strerror(entered.error().err));
     return static_cast<bool>(entered);
+}
+
+bool workAsTheGamesAccount(const std::optional<std::string>& user) {
+    const std::optional<std::string> refused = takeRunAccount(user);
+    if (refused) tellNow(*refused);
+    return !refused;
 }
 
 std::optional<dos::DirectoryLock> lockDataDirectory() {
