@@ -105,6 +105,16 @@ def pltmp_of_the_game(setting):
     os.chown(os.path.join(setting.data, "PLTMP"), GAME, GAME)
 
 
+def journal_of(owner, mode):
+    def put(setting):
+        path = os.path.join(setting.data, "DVPACK.JNL")
+        with open(path, "w") as f:
+            f.write("begin v3 2832 1 2 3 4 5 PLAYER.PAK RCTP0.$$$\r\n")
+        os.chown(path, owner, GAME_GROUP)
+        os.chmod(path, mode)
+    return put
+
+
 CASES = [
     Case("a directory of the game's user is packed as that user", (GAME, GAME, 0o755),
          owners=(GAME, GAME_GROUP), works_as=(GAME, GAME_GROUP)),
@@ -127,6 +137,12 @@ CASES = [
          exit_code=2, err_has=("can't change the data directory",), unchanged=True),
     Case("a marriage file the account can't write is refused", (GAME, GAME, 0o755),
          prepare=marriage_of_another, exit_code=2, err_has=("MARRAGE.DAT", "--user %d" % OTHER), unchanged=True),
+    Case("another account's journal is not believed", (GAME, GAME, 0o755), prepare=journal_of(OTHER, 0o600),
+         exit_code=30, err_has=("DVPACK.JNL",), unchanged=True),
+    Case("a journal others may write is not believed", (GAME, GAME, 0o755), prepare=journal_of(GAME, 0o666),
+         exit_code=30, err_has=("DVPACK.JNL",), unchanged=True),
+    Case("the check foresees a journal that is not believed", (GAME, GAME, 0o755), args=("--check",),
+         prepare=journal_of(GAME, 0o620), exit_code=30, unchanged=True),
     Case("a player file linked to the canary is the directory owner's to deal with", (GAME, GAME, 0o755),
          prepare=player_link_to_canary, exit_code=10),
     Case("a player file with a second name is the directory owner's", (GAME, GAME, 0o755),

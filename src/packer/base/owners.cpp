@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr std::uint32_t kOwnerOnly = 0600;
+
 // Once for the whole run: every new file of an ordinary user's run is that user's.
 void tellWhoseOnce(const dos::Ownership& now) {
     static bool alreadySaid = false;
@@ -37,6 +39,15 @@ dos::Status keepOwnership(dos::File& made, const dos::Entry& predecessor) {
         return ownLikeDataDirectory(made);
     }
     return take(made, predecessor.ownership);
+}
+
+dos::Status ownAsTheRun(dos::File& made) {
+    dos::Result<dos::Ownership> own = made.ownership();
+    if (!own) return own.error();
+    own->mode = kOwnerOnly;
+    const dos::Result<dos::Ownership> now = made.takeOwnership(*own);
+    if (!now) return now.error();
+    return {};
 }
 
 dos::Status ownLikeDataDirectory(dos::File& made) {

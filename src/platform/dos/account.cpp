@@ -45,6 +45,8 @@ std::string failed(const char* call) { return std::string(call) + ": " + std::st
 
 bool runsAsRoot() { return ::geteuid() == 0; }
 
+std::uint32_t effectiveUser() { return ::geteuid(); }
+
 NamedAccount accountNamed(std::string_view user, std::optional<std::string_view> group) {
     const passwd* entry = userEntry(user);
     const std::optional<std::uint32_t> number = numberIn(user);

@@ -19,6 +19,8 @@ struct Account {
 
 // Whether the process runs with root's effective user id.
 bool runsAsRoot();
+// The effective user id: whose the files the run makes are.
+std::uint32_t effectiveUser();
 
 // The account of the user database's entry for user (a name or a number),
 // with group (a name or a number) or else the entry's own group, and the
