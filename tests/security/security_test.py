@@ -67,6 +67,7 @@ class Case:
     unchanged: bool = False     # the data directory is as it was, byte for byte
     owners: tuple = None        # (owner, group) of every file in the directory after
     works_as: tuple = None      # (uid, gid) the run shows in /proc while it waits on the lock
+    tmp: bool = False           # TMP names the canary folder, which the account can't write
 
 
 def put_game(setting, owner, group, mode):
@@ -143,6 +144,8 @@ CASES = [
          exit_code=30, err_has=("DVPACK.JNL",), unchanged=True),
     Case("the check foresees a journal that is not believed", (GAME, GAME, 0o755), args=("--check",),
          prepare=journal_of(GAME, 0o620), exit_code=30, unchanged=True),
+    Case("a TMP the account can't write is the rename failure, with the reason", (GAME, GAME, 0o755), tmp=True,
+         exit_code=20, err_has=("Permission denied",), unchanged=True),
     Case("a player file linked to the canary is the directory owner's to deal with", (GAME, GAME, 0o755),
          prepare=player_link_to_canary, exit_code=10),
     Case("a player file with a second name is the directory owner's", (GAME, GAME, 0o755),
@@ -221,7 +224,8 @@ def check(case, dvpack, scratch):
         elif {k: seen[k] for k in ("Uid", "Gid")} != expected or (uid != 0 and seen.get("Groups")):
             failures.append("works as %s, not %s with no other groups" % (seen, expected))
     else:
-        run = subprocess.run([dvpack, *case.args, setting.data], capture_output=True, text=True, timeout=60)
+        env = dict(os.environ, TMP=setting.canary) if case.tmp else None
+        run = subprocess.run([dvpack, *case.args, setting.data], capture_output=True, text=True, timeout=60, env=env)
         code, err = run.returncode, run.stderr
     if case.exit_code is not None and code != case.exit_code:
         failures.append("exit code %d, not %d: %s" % (code, case.exit_code, err))
