@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
     // Every step works relative to the current directory: entering the named
     // one through a descriptor opened once makes it the data directory.
     if (request.directory && !enterDataDirectory(*request.directory)) return kUnknownOptionExitCode;
+    // Before the lock, and before a check looks, so neither acts with more rights than the directory's owner.
+    if (!workAsTheGamesAccount(request.user)) return kUnknownOptionExitCode;
     // A check changes nothing and draws nothing: no display, no terminal modes.
     if (request.check) {
         const int foreseen = checkDataDirectory();

@@ -10,6 +10,7 @@
 #include "packer/base/failures.h"
 #include "packer/base/files_in_use.h"
 #include "packer/base/names.h"
+#include "packer/base/run_account.h"
 #include "packer/base/waiting.h"
 #include "packer/game/leftovers.h"
 #include "packer/recovery/recovery.h"
@@ -20,6 +21,12 @@ bool enterDataDirectory(const std::string& operand) {
     const dos::Status entered = dos::enterDirectory(operand);
     if (!entered) tellNow("no data directory " + operand + ": " + std::strerror(entered.error().err));
     return static_cast<bool>(entered);
+}
+
+bool workAsTheGamesAccount(const std::optional<std::string>& user) {
+    const std::optional<std::string> refused = takeRunAccount(user);
+    if (refused) tellNow(*refused);
+    return !refused;
 }
 
 namespace {

@@ -12,6 +12,11 @@
 // it is no directory that can be opened.
 bool enterDataDirectory(const std::string& operand);
 
+// Run as root, works for good as the account the data directory calls for
+// (or user, --user's NAME[:GROUP]); false, said on standard error, for a
+// setup refused, with nothing touched.
+bool workAsTheGamesAccount(const std::optional<std::string>& user);
+
 // The data directory's exclusive lock, for as long as it is kept. While
 // another run holds it, says so on standard error and waits. nullopt, with
 // a diagnostic, when the directory can't be opened or locked.

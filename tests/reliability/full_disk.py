@@ -74,7 +74,8 @@ def worker(dvpack, fixture_name, place, limit):
     plain.remove()
     case = runner.Case(None, place)
     found = {"root": case.root, "runs": 0, "broken": []}
-    subprocess.run(["mount", "-t", "tmpfs", "-o", limit, "tmpfs", case.data], check=True)
+    # Root's alone, as a root run's data directory must be: a tmpfs is 1777 by default.
+    subprocess.run(["mount", "-t", "tmpfs", "-o", limit + ",mode=0700", "tmpfs", case.data], check=True)
     try:
         if place == "pltmp":
             os.mkdir(os.path.join(case.data, "PLTMP"))

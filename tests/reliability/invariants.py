@@ -11,6 +11,8 @@ from strace_log import by_pattern
 STOPS = {"0010": 10, "0005": 5, "-050": 50, "-010": 11, "-020": 20, "-040": 40, "0020": 20, "0100": 100, "-300": 30,
          "-130": 13}
 GOES_ON = {"-130", "0200", "0025"}
+# A setup refused before the lock (the directory can't be looked at): said, nothing touched.
+REFUSED_SETUP = 2
 UNCHANGED = {"0010", "0005", "-050", "-010", "-020", "-300"}
 PLAYERS_ELSEWHERE = "Player data is in"
 INCOMPLETE = "the roll-back is incomplete:"
@@ -147,6 +149,9 @@ def honesty(exp, before, snap, outcome):
     elif code in STOPS.values():
         if not lines or STOPS.get(lines[-1]) != code:
             problems.append("exit code %d with error lines %s" % (code, lines))
+    elif code == REFUSED_SETUP:
+        if lines or snap != before or not diagnostics(outcome):
+            problems.append("exit code 2 with error lines %s, nothing said or something changed" % lines)
     else:
         problems.append("exit code %d" % code)
     told = diagnostics(outcome)

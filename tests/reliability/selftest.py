@@ -95,6 +95,14 @@ class Invariants(unittest.TestCase):
         changed = dict(self.initial, **{"data/DVPACK.OLD": "<dir>"})
         self.assertEqual([i for i, _ in inv.honesty(self.exp, self.initial, changed, refused)], ["I4"])
 
+    def test_a_refused_setup_is_said_and_changes_nothing(self):
+        refused = runner.Outcome(2, "", "dvpack: the data directory: open : Input/output error; nothing was touched")
+        self.assertEqual(inv.honesty(self.exp, self.initial, self.initial, refused), [])
+        changed = dict(self.initial, **{"data/DVPACK.JNL": b"begin v3"})
+        self.assertEqual([i for i, _ in inv.honesty(self.exp, self.initial, changed, refused)], ["I4"])
+        silent = runner.Outcome(2, "", "")
+        self.assertEqual([i for i, _ in inv.honesty(self.exp, self.initial, self.initial, silent)], ["I4"])
+
     def test_a_journal_left_after_0020_passes_only_when_the_run_says_it_stays(self):
         snap = dict(self.initial, **{"data/DVPACK.JNL": b"begin v2"})
         said = "dvpack: open PLAYER.DAT: Input/output error\ndvpack: the roll-back is incomplete: " \

@@ -1,33 +1,21 @@
 #include "packer/base/owners.h"
 
-#include <grp.h>
-#include <pwd.h>
-
 #include <string>
 
 #include "packer/base/diagnostics.h"
 #include "packer/base/names.h"
+#include "platform/dos/account.h"
 
 namespace {
 
-std::string userName(std::uint32_t uid) {
-    const passwd* user = ::getpwuid(uid);
-    const std::string number = "(" + std::to_string(uid) + ")";
-    return user != nullptr ? std::string(user->pw_name) + " " + number : number;
-}
-
-std::string groupName(std::uint32_t gid) {
-    const group* found = ::getgrgid(gid);
-    const std::string number = "(" + std::to_string(gid) + ")";
-    return found != nullptr ? std::string(found->gr_name) + " " + number : number;
-}
+constexpr std::uint32_t kOwnerOnly = 0600;
 
 // Once for the whole run: every new file of an ordinary user's run is that user's.
 void tellWhoseOnce(const dos::Ownership& now) {
     static bool alreadySaid = false;
     if (alreadySaid) return;
     alreadySaid = true;
-    diagnose("warning: new files belong to user " + userName(now.owner) + " and group " + groupName(now.group) +
+    diagnose("warning: new files belong to user " + dos::userName(now.owner) + " and group " + dos::groupName(now.group) +
              ", not to the owners of the files they replace: only root may keep those");
 }
 
@@ -51,6 +39,15 @@ dos::Status keepOwnership(dos::File& made, const dos::Entry& predecessor) {
         return ownLikeDataDirectory(made);
     }
     return take(made, predecessor.ownership);
+}
+
+dos::Status ownAsTheRun(dos::File& made) {
+    dos::Result<dos::Ownership> own = made.ownership();
+    if (!own) return own.error();
+    own->mode = kOwnerOnly;
+    const dos::Result<dos::Ownership> now = made.takeOwnership(*own);
+    if (!now) return now.error();
+    return {};
 }
 
 dos::Status ownLikeDataDirectory(dos::File& made) {

@@ -13,3 +13,6 @@ dos::Status keepOwnership(dos::File& made, const dos::File& predecessor);
 dos::Status keepOwnership(dos::File& made, const dos::Entry& predecessor);
 // For a file that replaces none: the data directory's owner and group.
 dos::Status ownLikeDataDirectory(dos::File& made);
+// The journal: the run's own account's, and only its (mode 0600, whatever
+// the umask), so nobody else could have written what a later run believes.
+dos::Status ownAsTheRun(dos::File& made);

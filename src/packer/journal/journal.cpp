@@ -8,8 +8,11 @@
 #include "packer/base/owners.h"
 #include "packer/journal/journal_contents.h"
 #include "packer/journal/journal_line.h"
+#include "platform/dos/account.h"
 
 namespace {
+
+constexpr std::uint32_t kOthersWrite = 022;
 
 dos::Error damaged(const std::string& name) { return dos::Error{dos::Op::Read, EBADMSG, name, {}}; }
 
@@ -21,12 +24,12 @@ Journal::Journal(dos::File file, std::string name, JournalContents contents)
 dos::Result<Journal> Journal::begin(const std::string& tempName, const std::string& packedName,
                                     const OriginalPlayers& original, std::string_view caseReference) {
     const std::string name = dos::inCaseStyleOf(kJournalName, caseReference);
-    dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::WriteBinary);
+    dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::CreateBinary);
     if (!file) return file.error();
     JournalContents begun{tempName, original.identity, original.checksum, original.directory, {}, {}, false, {}, {}, false,
                           packedName};
     Journal journal(std::move(*file), name, std::move(begun));
-    dos::Status written = ownLikeDataDirectory(journal.file_);
+    dos::Status written = ownAsTheRun(journal.file_);
     if (written) written = journal.append(beginWords(journal.contents_));
     // A journal whose name might not survive a crash announces nothing.
     const dos::Status entered = written ? dos::syncDirectory(kDataDirectory) : written;
@@ -46,7 +49,7 @@ dos::Result<Journal> Journal::resume(const std::string& name, JournalContents co
 dos::Status Journal::rewrite() {
     (void)file_.close();
     const auto writeLines = [this](dos::File& side) {
-        dos::Status written = ownLikeDataDirectory(side);
+        dos::Status written = ownAsTheRun(side);
         for (const std::vector<std::string>& words : linesOf(contents_)) {
             if (written) written = side.write(journalLine(words));
         }
@@ -54,7 +57,7 @@ dos::Status Journal::rewrite() {
     };
     const std::string sideName = dos::inCaseStyleOf(kRewrittenJournalName, name_);
     if (const dos::Status rewritten =
-            dos::replaceWithContent(kDataDirectory, name_, sideName, dos::OpenMode::WriteBinary, writeLines);
+            dos::replaceWithContent(kDataDirectory, name_, sideName, dos::OpenMode::CreateBinary, writeLines);
         !rewritten) {
         return rewritten;
     }
@@ -147,6 +150,13 @@ dos::Result<std::optional<FoundJournal>> readJournal(const JournalLimits& limits
     if (entry->size > limits.largest) return tooLarge;
     dos::Result<dos::File> file = dos::openFile(found.name, dos::OpenMode::ReadBinary);
     if (!file) return file.error();
+    // Believed only as far as the run's own account could have acted anyway:
+    // the account's own, and nobody else's to write.
+    const dos::Result<dos::Ownership> owned = file->ownership();
+    if (!owned) return owned.error();
+    if (owned->owner != dos::effectiveUser() || (owned->mode.value_or(0) & kOthersWrite) != 0) {
+        return dos::Error{dos::Op::Read, EPERM, found.name, {}};
+    }
     JournalContents contents;
     bool begun = false;
     bool torn = false;

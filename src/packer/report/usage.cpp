@@ -16,7 +16,7 @@
 namespace {
 
 constexpr const char* kIntroduction =
-    "Usage: dvpack [--quiet | --check] [--wait SECONDS] [--] [DIR]\n"
+    "Usage: dvpack [--quiet | --check] [--wait SECONDS] [--user NAME[:GROUP]] [--] [DIR]\n"
     "       dvpack -h | --help | --version\n"
     "\n"
     "Packs the game's player file in the data directory DIR, or the current\n"
@@ -37,6 +37,10 @@ constexpr const char* kIntroduction =
     "              (--exit-codes=dos, the default: 1 either way)\n"
     "  -h, --help  this text\n"
     "  --quiet     no summary line at the end of a run\n"
+    "  --user NAME[:GROUP]\n"
+    "              run as root, pack as this account (and its group, else the\n"
+    "              account's own); without it root packs as the owner of\n"
+    "              PLAYER.DAT, else of DIR\n"
     "  --version   the program's version\n"
     "  --wait SECONDS\n"
     "              wait up to SECONDS, in all, for another dvpack run's lock and\n"
@@ -99,7 +103,8 @@ std::string exitCodes() {
     std::string text = "Exit codes:\n";
     text += exitCodeLine(0, "--help or --version");
     text += exitCodeLine(1, "packed (also after the errors " + goesOn + " on the screen)");
-    text += exitCodeLine(kUnknownOptionExitCode, "an unknown option, or no data directory: nothing was touched");
+    text += exitCodeLine(kUnknownOptionExitCode, "an unknown option, no data directory, or a refused setup (an account\n"
+                                                   "       a run as root can't safely pack as): nothing was touched");
     for (const auto& [exitCode, errors] : stops) {
         text += exitCodeLine(exitCode, errors.front());
         for (std::size_t i = 1; i < errors.size(); ++i) text += "       " + errors[i] + "\n";
@@ -165,6 +170,11 @@ Request readArguments(int argc, const char* const* argv) {
         }
         if (argument == "--check") {
             pack.check = true;
+            continue;
+        }
+        if (argument == "--user" || argument.starts_with("--user=")) {
+            if (argument == "--user" && i + 1 == argc) return {Request::Kind::Refuse, "--user needs NAME[:GROUP]"};
+            pack.user = argument == "--user" ? std::string(argv[++i]) : std::string(argument.substr(7));
             continue;
         }
         if (argument == "--exit-codes=unix" || argument == "--exit-codes=dos") {

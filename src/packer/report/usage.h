@@ -6,8 +6,9 @@
 #include <optional>
 #include <string>
 
-// A mistyped option, or a data directory that isn't one, must not pack for
-// real; batch files see this code.
+// A mistyped option, a data directory that isn't one, or a setup refused
+// (an account a run as root can't safely work as) must not pack for real;
+// batch files see this code.
 inline constexpr int kUnknownOptionExitCode = 2;
 
 struct Request {
@@ -23,6 +24,8 @@ struct Request {
     // Pack: a completed run exits 0 without error lines and 1 with them,
     // instead of 1 either way.
     bool unixExitCodes = false;
+    // Pack: --user's NAME[:GROUP], the account a run as root works as.
+    std::optional<std::string> user = std::nullopt;
     // Pack: the data directory as given; none for the current one.
     std::optional<std::string> directory = std::nullopt;
     // Pack: --wait's seconds for the lock and for files in use; none without it.
@@ -30,8 +33,9 @@ struct Request {
 };
 
 // The first of the arguments that begins with "-", other than --quiet,
-// --check, --exit-codes and --wait with its seconds (--wait N or --wait=N),
-// decides: -h and --help answer with the help, --version with the version,
+// --check, --exit-codes, --wait with its seconds (--wait N or --wait=N) and
+// --user (with the next argument, or as --user=NAME), decides: -h and --help
+// answer with the help, --version with the version,
 // any other refuses. One argument that doesn't begin with "-", or any after
 // "--", is the data directory; a second one refuses.
 Request readArguments(int argc, const char* const* argv);

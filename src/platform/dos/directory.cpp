@@ -89,6 +89,20 @@ Result<Ownership> directoryOwnership(std::string_view dir) {
     return Ownership{st->st_uid, st->st_gid, std::nullopt};
 }
 
+Result<Ownership> directoryAccess(std::string_view dir) {
+    const Result<struct stat> st = statDirectory(dir);
+    if (!st) return st.error();
+    return detail::ownershipOf(*st);
+}
+
+bool mayChangeDirectory(std::string_view dir) {
+    const Result<int> fd = openDirectory(dir, Op::Query);
+    if (!fd) return false;
+    const bool may = ::faccessat(*fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
+    ::close(*fd);
+    return may;
+}
+
 DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {

@@ -36,6 +36,10 @@ Result<DirectoryId> identifyDirectory(std::string_view dir);
 // The directory's owner and group, without a mode: what a file made in it
 // that replaces no other takes.
 Result<Ownership> directoryOwnership(std::string_view dir);
+// The same with its mode: who besides its owner may change it.
+Result<Ownership> directoryAccess(std::string_view dir);
+// Whether this process may make and remove names in the directory.
+bool mayChangeDirectory(std::string_view dir);
 
 // An exclusive lock on a directory, held while the object lives.
 class DirectoryLock {

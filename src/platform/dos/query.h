@@ -27,6 +27,7 @@ struct Entry {
     std::uint64_t size = 0;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint64_t links = 0;  // the names the file has
     std::int64_t modified = 0;  // nanoseconds since the epoch
     bool readOnly = false;  // the run may not write it, as the DOS read-only attribute
     Ownership ownership;    // of the entry itself, a link's own for a symbolic link

@@ -136,6 +136,7 @@ Entry entryOf(const Resolved& entry) {
     result.size = static_cast<std::uint64_t>(entry.st.st_size);
     result.device = entry.st.st_dev;
     result.inode = entry.st.st_ino;
+    result.links = entry.st.st_nlink;
     result.modified = std::int64_t{entry.st.st_mtim.tv_sec} * 1'000'000'000 + entry.st.st_mtim.tv_nsec;
     result.readOnly = isReadOnly(entry);
     result.ownership = ownershipOf(entry.st);

@@ -1,7 +1,7 @@
 // Who owns the files the real dvpack makes: as root over a game that runs
-// as its own user, each new file is that user's again with its old mode;
-// as an ordinary user, the modes are kept and one warning says whose the
-// files now are.
+// as its own user, the run works as that user, each new file is its own
+// with its old mode; as an ordinary user, the modes are kept and one
+// warning says whose the files now are.
 
 #include <gtest/gtest.h>
 #include <grp.h>
@@ -60,8 +60,13 @@ private:
     mode_t oldMask_ = 022;
 };
 
-TEST_F(DvpackOwners, AsRootEachNewFileIsItsOldOwnersWithItsOldMode) {
-    const Game game{{kGameUser, kGameGroup, 0664}, {kGameUser, kGameGroup, 0640}, {kMailUser, kGameGroup, 0600},
+// As root the run packs as the owner of PLAYER.DAT, with its group: the
+// game's data directory is that user's, the letter of another member of the
+// group is only renamed and stays that member's.
+TEST_F(DvpackOwners, AsRootTheRunPacksAsThePlayerFilesOwner) {
+    ASSERT_EQ(::chown(dir().c_str(), kGameUser, kGameGroup), 0);
+    ASSERT_EQ(::chmod(dir().c_str(), 0775), 0);
+    const Game game{{kGameUser, kGameGroup, 0664}, {kGameUser, kGameGroup, 0640}, {kMailUser, kGameGroup, 0660},
                     {kGameUser, kGameGroup, 0660}};
     putGame(game);
     const e2e::Outcome outcome = e2e::runDvpack(dir());
@@ -72,6 +77,20 @@ TEST_F(DvpackOwners, AsRootEachNewFileIsItsOldOwnersWithItsOldMode) {
     EXPECT_EQ(ownedOf("MAIL2.DAT"), game.mail4);
     EXPECT_EQ(ownedOf("MARRAGE.DAT"), game.marriage);
     EXPECT_EQ(snapshot().size(), 4u) << "nothing else left";
+}
+
+// A letter the game's account can't read is mail that can't move: the run
+// as that account refuses before it changes anything.
+TEST_F(DvpackOwners, AsRootALetterThePlayerFilesOwnerCantReadStopsTheRun) {
+    ASSERT_EQ(::chown(dir().c_str(), kGameUser, kGameGroup), 0);
+    ASSERT_EQ(::chmod(dir().c_str(), 0775), 0);
+    putGame({{kGameUser, kGameGroup, 0664}, {kGameUser, kGameGroup, 0640}, {kMailUser, kGameGroup, 0600},
+             {kGameUser, kGameGroup, 0660}});
+    const Snapshot before = snapshot();
+    const e2e::Outcome outcome = e2e::runDvpack(dir());
+    EXPECT_EQ(outcome.exitCode, 13) << outcome.err;
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(ownedOf("MAIL4.DAT"), (Owned{kMailUser, kGameGroup, 0600}));
 }
 
 std::string nameOf(std::uint32_t id, bool user) {

@@ -40,17 +40,23 @@ protected:
     }
 };
 
-TEST_F(Owners, TheJournalAndItsRewriteAreTheDataDirectorysOwners) {
+// The journal and its rewrite are the running account's own and only its,
+// whatever the umask: nobody else could have written what a later run believes.
+TEST_F(Owners, TheJournalAndItsRewriteAreTheRunsAccountsAlone) {
     freshGame();
-    dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", "PLAYER.PAK", {}, "PLAYER.DAT");
-    ASSERT_TRUE(journal.ok());
-    EXPECT_EQ(ownedOf(kJournalName).owner, kGameUser);
-    EXPECT_EQ(ownedOf(kJournalName).group, kGameGroup);
-    ASSERT_EQ(::chown(kJournalName, 0, 0), 0);
-    ASSERT_TRUE(journal->rewrite().ok());
-    EXPECT_EQ(ownedOf(kJournalName).owner, kGameUser) << "the side file put in its place";
-    EXPECT_EQ(ownedOf(kJournalName).group, kGameGroup);
-    EXPECT_TRUE(journal->remove().ok());
+    const Owned runs{static_cast<std::uint32_t>(::geteuid()), static_cast<std::uint32_t>(::getegid()), 0600};
+    for (const mode_t mask : {mode_t{0}, mode_t{077}, mode_t{0277}}) {
+        const mode_t old = ::umask(mask);
+        dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", "PLAYER.PAK", {}, "PLAYER.DAT");
+        ASSERT_TRUE(journal.ok()) << mask;
+        EXPECT_EQ(ownedOf(kJournalName), runs) << mask;
+        ASSERT_EQ(::chown(kJournalName, kGameUser, kGameGroup), 0);
+        ASSERT_EQ(::chmod(kJournalName, 0666), 0);
+        ASSERT_TRUE(journal->rewrite().ok()) << mask;
+        EXPECT_EQ(ownedOf(kJournalName), runs) << "the side file put in its place, umask " << mask;
+        EXPECT_TRUE(journal->remove().ok());
+        ::umask(old);
+    }
 }
 
 TEST_F(Owners, TheMarriageFileKeepsItsOwnersOrTakesTheDirectorys) {

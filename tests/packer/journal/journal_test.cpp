@@ -102,6 +102,35 @@ TEST_F(JournalFile, ReadBackItTellsWhatTheRunDid) {
     EXPECT_EQ(contents.marriage->stamp, stamp);
 }
 
+// A journal is believed only as far as the run's own account could have
+// written it anyway: another account's, or one group or others may write,
+// is refused unread (EPERM), whatever it says.
+TEST_F(JournalFile, OnlyTheRunsAccountsOwnJournalIsBelieved) {
+    if (::geteuid() != 0) GTEST_SKIP() << "files of other users take root to make";
+    struct Case {
+        std::uint32_t owner;
+        mode_t mode;
+        bool believed;
+    };
+    const Case cases[] = {
+        {0, 0600, true}, {0, 0644, true}, {0, 0400, true}, {0, 0620, false},
+        {0, 0602, false}, {4321, 0600, false}, {4321, 0644, false},
+    };
+    dos::Result<Journal> begun = Journal::begin("RCTP0.$$$", "PLAYER.PAK", {}, "PLAYER.DAT");
+    ASSERT_TRUE(begun);
+    for (const Case& c : cases) {
+        ASSERT_EQ(::chown("DVPACK.JNL", c.owner, 0), 0);
+        ASSERT_EQ(::chmod("DVPACK.JNL", c.mode), 0);
+        const dos::Result<std::optional<FoundJournal>> read = readJournal();
+        if (c.believed) {
+            EXPECT_TRUE(read && *read && (*read)->contents) << c.owner << " " << c.mode;
+        } else {
+            ASSERT_FALSE(read) << c.owner << " " << c.mode;
+            EXPECT_EQ(read.error().err, EPERM);
+        }
+    }
+}
+
 // An operator may upgrade while an interrupted run's journal is on disk: the
 // first format still reads, and a rewrite keeps it as it was.
 TEST_F(JournalFile, TheFirstFormatStillReads) {
