@@ -16,7 +16,8 @@
 namespace {
 
 constexpr const char* kIntroduction =
-    "Usage: dvpack [--quiet | --check] [--wait SECONDS] [--user NAME[:GROUP]] [--] [DIR]\n"
+    "Usage: dvpack [--quiet | --check] [--wait SECONDS] [--user NAME[:GROUP]]\n"
+    "              [--] [DIR]\n"
     "       dvpack -h | --help | --version\n"
     "\n"
     "Packs the game's player file in the data directory DIR, or the current\n"

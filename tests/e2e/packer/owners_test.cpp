@@ -71,7 +71,10 @@ TEST_F(DvpackOwners, AsRootTheRunPacksAsThePlayerFilesOwner) {
     putGame(game);
     const e2e::Outcome outcome = e2e::runDvpack(dir());
     EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
-    EXPECT_EQ(outcome.err, e2e::namingDirectory(dir(), kPacked)) << "no word of owners";
+    // Not the owner of the other member's letter, the game's account can take no lease on it.
+    const std::string noLeases = "dvpack: warning: file leases are not available here: a game that opens the files "
+                                 "during the run is not detected\n";
+    EXPECT_EQ(outcome.err, noLeases + e2e::namingDirectory(dir(), kPacked)) << "no word of owners";
     EXPECT_EQ(ownedOf("PLAYER.DAT"), game.player);
     EXPECT_EQ(ownedOf("MAIL1.DAT"), game.mail2);
     EXPECT_EQ(ownedOf("MAIL2.DAT"), game.mail4);
