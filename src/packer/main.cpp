@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     }
     // Nobody waits for an animation nobody sees: headless, the virtual clock.
     display::install({.virtualClockUnwatched = true});
-    const int ran = packDataDirectory();
+    const int ran = packDataDirectory({.backup = request.backup});
     const int exitCode = request.unixExitCodes ? unixExitCode(ran, errorLinesShown() > 0) : ran;
     display::finish();
     writeDiagnostics();

@@ -33,7 +33,7 @@ std::optional<dos::DirectoryLock> lockDataDirectory() {
     return std::move(*lock);
 }
 
-int packDataDirectory() {
+int packDataDirectory(const RunOptions& options) {
     const std::optional<dos::DirectoryLock> lock = lockDataDirectory();
     // An interrupted run is finished or undone first, so its temporary file
     // is not taken for a leftover.
@@ -42,5 +42,5 @@ int packDataDirectory() {
     warnOfLeftovers();
     if (!lock) return showFailure(Failure::CannotOpenPlayerFile);
     if (stopped) return *stopped;
-    return packingRun();
+    return packingRun(options);
 }

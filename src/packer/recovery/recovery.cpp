@@ -1,5 +1,6 @@
 #include "packer/recovery/recovery.h"
 
+#include <cerrno>
 #include <string>
 
 #include "packer/base/diagnostics.h"
@@ -8,6 +9,7 @@
 #include "packer/base/names.h"
 #include "packer/game/temp_name.h"
 #include "packer/journal/journal.h"
+#include "packer/recovery/backup.h"
 #include "packer/recovery/disk_state.h"
 #include "packer/recovery/held_files.h"
 #include "packer/recovery/marriage_update.h"
@@ -41,14 +43,31 @@ void dropHeld(const JournalContents& contents) {
     for (const std::string& problem : dropHeldFiles(contents)) diagnose(problem);
 }
 
+// The original goes into the backup, as the run would have moved it; where
+// it can't, it stays as the temporary file, told of.
+dos::Status keepOriginal(Journal& journal, const std::string& playerName) {
+    const dos::Status kept = backUpOriginal(journal, playerName);
+    if (kept || kept.error().err != EXDEV) return kept;
+    diagnose(originalStaysText(journal.contents(), playerName));
+    return {};
+}
+
 // The new player file is on disk and the marriage saved: what is left is
 // the packed file's rename where it still lies beside, the held mail, and
 // the temporary file if it is still ours, its removal on disk before the
-// journal's.
-dos::Status rollForward(const JournalContents& contents, const DiskState& disk, const std::string& playerName) {
+// journal's. A backup keeps the held mail and the temporary file, and its
+// note is written last.
+dos::Status rollForward(Journal& journal, const DiskState& disk, const std::string& playerName) {
+    const JournalContents& contents = journal.contents();
     if (disk.packedBeside) {
         if (const dos::Status placed = dos::replaceFile(contents.packedName, playerName); !placed) return placed;
         if (const dos::Status synced = dos::syncDirectory(kDataDirectory); !synced) return synced;
+    }
+    if (keepsBackup(contents)) {
+        if (tempFileThere(contents, disk)) {
+            if (const dos::Status kept = keepOriginal(journal, playerName); !kept) return kept;
+        }
+        return writeRestoreNote(journal.contents(), playerName);
     }
     dropHeld(contents);
     if (!tempFileThere(contents, disk)) return {};
@@ -114,13 +133,19 @@ std::optional<int> recoverInterruptedRun() {
     }
     // A committed run's marriage is saved before anything else.
     const bool unfinished = decision == RecoveryDecision::RollForward && tempFileThere(contents, disk);
+    if (decision != RecoveryDecision::Undo && keepsBackup(contents)) {
+        if (const dos::Status kept = backUpMarriage(*journal, unfinished); !kept) {
+            diagnose(kept.error());
+            return marriageNotSaved(found.name);
+        }
+    }
     if (decision != RecoveryDecision::Undo && saveJournaledMarriage(contents, unfinished) == MarriageUpdate::Failed) {
         return marriageNotSaved(found.name);
     }
     dos::Status recovered;
-    if (decision == RecoveryDecision::RollForward) recovered = rollForward(contents, disk, playerName);
+    if (decision == RecoveryDecision::RollForward) recovered = rollForward(*journal, disk, playerName);
     if (decision == RecoveryDecision::Undo) recovered = undoRun(*journal, playerName).status;
-    if (decision == RecoveryDecision::Forget) dropHeld(contents);
+    if (decision == RecoveryDecision::Forget && !keepsBackup(contents)) dropHeld(contents);
     if (!recovered) {
         diagnose(recovered.error());
         tellUnfinished("the interrupted run could not be finished or undone", journal->contents(), playerName,

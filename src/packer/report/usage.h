@@ -22,6 +22,8 @@ struct Request {
     // Pack: a completed run exits 0 without error lines and 1 with them,
     // instead of 1 either way.
     bool unixExitCodes = false;
+    // Pack: the state the run started from is kept in its folder.
+    bool backup = false;
     // Pack: the data directory as given; none for the current one.
     std::optional<std::string> directory = std::nullopt;
 };
