@@ -43,11 +43,13 @@ std::map<std::string, std::string> lettersNow(const JournalContents& contents) {
     return now;
 }
 
+// The command and its options as they are, every name quoted.
 std::string command(std::initializer_list<std::string_view> words) {
     std::string line;
     for (const std::string_view word : words) {
+        const bool bare = line.empty() || word.starts_with('-');
         if (!line.empty()) line += ' ';
-        line += word.starts_with('-') ? std::string(word) : quoted(word);
+        line += bare ? std::string(word) : quoted(word);
     }
     return line + "\n";
 }
