@@ -295,7 +295,7 @@ void PackingRun::saveMarriage() {
     const std::optional<std::int32_t> slot = marriageToSave();
     if (!slot) return;
     // The old file keeps a name in the backup, or it isn't replaced.
-    if (const dos::Status kept = options_.backup ? backUpMarriage(journal_, true) : dos::Status{}; !kept) {
+    if (const dos::Status kept = options_.backup ? backUpMarriage(journal_) : dos::Status{}; !kept) {
         report(diagnosed(Failure::CannotSaveMarriage, kept.error()));
         keepJournal_ = true;
         diagnose("MARRAGE.DAT keeps its old number; " + journal_.name() + " is kept, and the next run saves it");

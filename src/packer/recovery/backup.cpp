@@ -1,11 +1,12 @@
 #include "packer/recovery/backup.h"
 
 #include <cerrno>
+#include <optional>
 #include <string_view>
 
+#include "packer/base/checksum.h"
 #include "packer/base/names.h"
 #include "packer/game/temp_name.h"
-#include "packer/recovery/marriage_update.h"
 #include "packer/recovery/restore_note.h"
 
 namespace {
@@ -35,9 +36,8 @@ dos::Result<bool> holds(const std::string& folderPath, const std::string& name) 
 
 bool keepsBackup(const JournalContents& contents) { return !contents.backupFolder.empty(); }
 
-dos::Status backUpMarriage(Journal& journal, bool runUnfinished) {
+dos::Status backUpMarriage(Journal& journal) {
     const JournalContents& contents = journal.contents();
-    if (!journaledSlotToSave(contents, runUnfinished)) return {};
     const dos::Result<dos::Entry> marriage = dos::query(kMarriageFile);
     if (!marriage) return marriage.error();
     if (!marriage->exists()) return {};
@@ -95,7 +95,23 @@ dos::Status writeRestoreNote(const JournalContents& contents, const std::string&
         if (!marriage) return marriage.error();
         if (*marriage) places.marriageName = name;
     }
-    const std::string text = restoreNote(contents, places);
+    std::optional<dos::Error> unread;
+    const auto exists = [&unread](const std::string& path) {
+        const dos::Result<dos::Entry> entry = dos::query(path);
+        if (!entry && !unread) unread = entry.error();
+        return entry && entry->exists();
+    };
+    const auto content = [&unread](const std::string& path) -> std::optional<FileCheck> {
+        const dos::Result<dos::Entry> entry = dos::query(path);
+        if (!entry && !unread) unread = entry.error();
+        if (!entry || entry->found != dos::Found::Exists || entry->type != dos::Type::File) return std::nullopt;
+        const dos::Result<FileCheck> check = checkFile(path);
+        if (!check && !unread) unread = check.error();
+        return check ? std::optional<FileCheck>(*check) : std::nullopt;
+    };
+    const std::string text = restoreNote(contents, places, {exists, content});
+    // A note that can't tell where a letter is would put it back wrong.
+    if (unread) return *unread;
     return dos::replaceWithContent(contents.backupFolder, kRestoreNote, kRestoreNoteSide, dos::OpenMode::WriteBinary,
                                    [&text](dos::File& note) { return note.write(std::string_view(text)); });
 }

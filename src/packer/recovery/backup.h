@@ -14,8 +14,9 @@ bool keepsBackup(const JournalContents& contents);
 
 // Before the committed marriage number replaces "MARRAGE.DAT", the old file
 // gets a second name in the folder, so its content outlives the replace.
-// Nothing to do where no number is to be written.
-dos::Status backUpMarriage(Journal& journal, bool runUnfinished);
+// Called only once the number is to be written: a second look could find
+// otherwise, and the replace would go ahead unbacked.
+dos::Status backUpMarriage(Journal& journal);
 
 // The original player file, under the run's temporary name, moved into the
 // folder as playerName, never copied: where the folder lies on another file

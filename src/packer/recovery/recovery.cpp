@@ -1,6 +1,8 @@
 #include "packer/recovery/recovery.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "packer/base/diagnostics.h"
@@ -75,6 +77,19 @@ dos::Status rollForward(Journal& journal, const DiskState& disk, const std::stri
     return dos::syncDirectory(directoryOf(contents.tempName));
 }
 
+// The number is decided once: a backup's link is made for the write that follows.
+MarriageUpdate saveMarriage(Journal& journal, bool runUnfinished) {
+    const std::optional<std::int32_t> slot = journaledSlotToSave(journal.contents(), runUnfinished);
+    if (!slot) return MarriageUpdate::Left;
+    if (keepsBackup(journal.contents())) {
+        if (const dos::Status kept = backUpMarriage(journal); !kept) {
+            diagnose(kept.error());
+            return MarriageUpdate::Failed;
+        }
+    }
+    return saveNewSlot(*slot);
+}
+
 // A signal that came during the recovery ends the program instead of a run.
 std::optional<int> endIfStopped() {
     if (stopRequested()) return 1;
@@ -133,13 +148,7 @@ std::optional<int> recoverInterruptedRun() {
     }
     // A committed run's marriage is saved before anything else.
     const bool unfinished = decision == RecoveryDecision::RollForward && tempFileThere(contents, disk);
-    if (decision != RecoveryDecision::Undo && keepsBackup(contents)) {
-        if (const dos::Status kept = backUpMarriage(*journal, unfinished); !kept) {
-            diagnose(kept.error());
-            return marriageNotSaved(found.name);
-        }
-    }
-    if (decision != RecoveryDecision::Undo && saveJournaledMarriage(contents, unfinished) == MarriageUpdate::Failed) {
+    if (decision != RecoveryDecision::Undo && saveMarriage(*journal, unfinished) == MarriageUpdate::Failed) {
         return marriageNotSaved(found.name);
     }
     dos::Status recovered;

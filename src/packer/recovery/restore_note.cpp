@@ -17,28 +17,33 @@ std::string quoted(std::string_view text) {
 
 bool inDataDirectory(const std::string& path) { return path.find('/') == std::string::npos; }
 
-// Each letter the run moved, by where it lies now, with the name it had
-// before the run; an empty one is a copy the run made.
-std::map<std::string, std::string> lettersNow(const JournalContents& contents) {
+std::string leafOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Where the run left each letter it moved, by where it lies now, with the
+// name it had before; an empty one is a copy the run made. A held,
+// set-aside or kept letter keeps its old name in the run's folder. One
+// placed under a new name is known by its content, a renamed one only while
+// its old name is in no folder (a rename that failed leaves it set aside):
+// the journal plans steps ahead, so their order doesn't tell.
+std::map<std::string, std::string> lettersNow(const JournalContents& contents, const DiskView& disk) {
     std::map<std::string, std::string> now;
-    const auto take = [&now](const std::string& from) {
-        const auto found = now.find(from);
-        if (found == now.end()) return from;
-        const std::string origin = found->second;
-        now.erase(found);
-        return origin;
+    for (const FileStep& step : contents.fileSteps) {
+        const bool intoFolder = step.kind == StepKind::Held || step.kind == StepKind::SetAside || step.kind == StepKind::Kept;
+        if (intoFolder && disk.exists(step.path)) now[step.path] = leafOf(step.path);
+    }
+    const auto inFolder = [&now](const std::string& origin) {
+        for (const auto& [place, old] : now) {
+            if (old == origin) return true;
+        }
+        return false;
     };
     for (const FileStep& step : contents.fileSteps) {
-        switch (step.kind) {
-        case StepKind::Folder: break;
-        case StepKind::Held:
-        case StepKind::SetAside: now[step.path] = take(step.name); break;
-        case StepKind::Placed: now[step.name] = step.byRename ? take(step.path) : std::string(); break;
-        case StepKind::Kept:
-            now[step.path] = take(contents.backupFolder + "/" + kHeldFolder + "/" + step.name);
-            break;
-        case StepKind::Renamed: now[step.name] = take(step.path); break;
-        }
+        const bool renamed = step.kind == StepKind::Renamed || (step.kind == StepKind::Placed && step.byRename);
+        const bool copied = step.kind == StepKind::Placed && !step.byRename;
+        if (!renamed && !copied) continue;
+        if (disk.content(step.name) != (renamed ? step.source : step.placed)) continue;
+        if (copied) now[step.name] = "";
+        else if (!inFolder(leafOf(step.path))) now[step.name] = leafOf(step.path);
     }
     return now;
 }
@@ -75,13 +80,13 @@ std::string heading(const JournalContents& contents, const BackupPlaces& places)
 
 }  // namespace
 
-std::string restoreNote(const JournalContents& contents, const BackupPlaces& places) {
+std::string restoreNote(const JournalContents& contents, const BackupPlaces& places, const DiskView& disk) {
     std::string text = heading(contents, places);
     if (!places.original.empty()) text += command({"mv", "--", places.original, places.playerName});
     if (!places.marriageName.empty()) {
         text += command({"mv", "--", contents.backupFolder + "/" + places.marriageName, places.marriageName});
     }
-    const std::map<std::string, std::string> now = lettersNow(contents);
+    const std::map<std::string, std::string> now = lettersNow(contents, disk);
     const std::string restoring = contents.backupFolder + "/" + kRestoringFolder;
     // The run's letters leave the names first, so every old name is free
     // before any letter goes back to it.

@@ -176,4 +176,22 @@ TEST_F(Backup, ARunCutOffAtAnyStepEndsAsOneUninterruptedRun) {
     }
 }
 
+// A call that fails once, whatever the run did about it: after the next
+// recovery the directory is as it was, or the note puts it back so.
+TEST_F(Backup, AFailedCallLosesNothingTheNoteCantPutBack) {
+    for (const Case& c : kCases) {
+        freshCase(c);
+        const std::uint64_t calls = callsOfARun();
+        for (std::uint64_t n = 1; n <= calls; ++n) {
+            freshCase(c);
+            const std::string what = std::string(c.what) + ", call " + std::to_string(n) + " failed";
+            (void)runInChild(armed([n] { faults().failNth(Kind::Any, n, dos::Repeat::Once); }));
+            (void)recoverInChild();
+            if (snapshot() == *c.before) continue;
+            EXPECT_EQ(restore(), 0) << what;
+            EXPECT_EQ(snapshot(), *c.before) << what;
+        }
+    }
+}
+
 }  // namespace
