@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     // Nobody waits for an animation nobody sees: headless, the virtual clock.
     // Typed Ctrl-C stops the run as SIGINT does, Ctrl-Z suspends it.
     display::install({.virtualClockUnwatched = true, .signalKeys = {.interrupt = true, .suspend = true}});
-    const int ran = packDataDirectory();
+    const int ran = packDataDirectory({.backup = request.backup});
     const int exitCode = request.unixExitCodes ? unixExitCode(ran, errorLinesShown() > 0) : ran;
     display::finish();
     writeDiagnostics();

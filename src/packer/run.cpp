@@ -22,6 +22,7 @@
 #include "packer/mail/compact.h"
 #include "packer/mail/plan.h"
 #include "packer/mail/run_folders.h"
+#include "packer/recovery/backup.h"
 #include "packer/recovery/held_files.h"
 #include "packer/recovery/marriage_update.h"
 #include "packer/recovery/roll_back.h"
@@ -57,7 +58,7 @@ Failure diagnosed(Failure failure, const dos::Error& why) {
 
 class PackingRun {
 public:
-    PackingRun();
+    explicit PackingRun(const RunOptions& options);
     int perform();
 
 private:
@@ -70,11 +71,14 @@ private:
     bool numberStays() const;
     std::optional<JournaledMarriage> journaledMarriage() const;
     std::optional<Failure> checkCopied();
+    std::optional<Failure> announceBackup();
     std::optional<Failure> commit();
     std::optional<Failure> putPackedInPlace();
     void saveMarriage();
     void dropHeldMail();
     void removeTempFile();
+    void keepOriginal();
+    void writeNote();
     void removeJournal();
     RunSummary summary() const;
     void cleanUp();
@@ -91,6 +95,7 @@ private:
     void takeWindowOff();
     void report(Failure failure);
 
+    RunOptions options_;
     std::unique_ptr<char[]> titleBlock_;
     TextWindow window_;
     std::uint8_t startColumn_;
@@ -117,8 +122,9 @@ private:
 };
 
 // The window comes first of all, saving the screen as the run found it.
-PackingRun::PackingRun()
-    : titleBlock_(makeTitleBlock()),
+PackingRun::PackingRun(const RunOptions& options)
+    : options_(options),
+      titleBlock_(makeTitleBlock()),
       window_(kStatusRect, kStatusFrameChars, kStatusFrameAttrs, kStatusStyle, titleBlock_.get(), 1),
       startColumn_(static_cast<std::uint8_t>(g_screen.whereX())),
       startRow_(static_cast<std::uint8_t>(g_screen.whereY())),
@@ -142,12 +148,18 @@ int PackingRun::perform() {
         return rollBack(Failure::WriteError);
     }
     if (const std::optional<Failure> failure = checkCopied()) return rollBack(*failure);
+    if (const std::optional<Failure> failure = announceBackup()) return rollBack(*failure);
     if (const std::optional<Failure> failure = putPackedInPlace()) return rollBack(*failure);
     if (const std::optional<Failure> failure = commit()) return rollBack(*failure);
     if (compacted_.mailErrorCount != 0) report(Failure::MailError);
     saveMarriage();
-    dropHeldMail();
-    removeTempFile();
+    if (options_.backup) {
+        keepOriginal();
+        writeNote();
+    } else {
+        dropHeldMail();
+        removeTempFile();
+    }
     removeJournal();
     keepSummary(summary());
     cleanUp();
@@ -256,6 +268,16 @@ std::optional<Failure> PackingRun::checkCopied() {
     return Failure::WriteError;
 }
 
+// The folder that keeps the state the run started from is made and named
+// before the commit, so whatever finishes the run keeps it too.
+std::optional<Failure> PackingRun::announceBackup() {
+    if (!options_.backup) return std::nullopt;
+    dos::Status announced = folders_.makeRunFolder(journal_);
+    if (announced) announced = journal_.backup(BackupStep::Folder, folders_.runPath());
+    if (!announced) return diagnosed(Failure::WriteError, announced.error());
+    return std::nullopt;
+}
+
 // The new player file is on disk: the commit line says so, with its
 // content (as the loop wrote it) and what is to become of the marriage, so
 // a recovery can tell whether the packed file is still in place.
@@ -290,6 +312,13 @@ void PackingRun::saveMarriage() {
     if (!slot) return;
     if (numberStays()) {
         marriageSaved_ = true;
+        return;
+    }
+    // The old file keeps a name in the backup, or it isn't replaced.
+    if (const dos::Status kept = options_.backup ? backUpMarriage(journal_) : dos::Status{}; !kept) {
+        report(diagnosed(Failure::CannotSaveMarriage, kept.error()));
+        keepJournal_ = true;
+        diagnose("MARRAGE.DAT keeps its old number; " + journal_.name() + " is kept, and the next run saves it");
         return;
     }
     showStatus("Writing Marrage Data File");
@@ -343,6 +372,32 @@ void PackingRun::removeTempFile() {
                  " may not be on disk yet; the next run tidies it up");
         keepJournal_ = true;
     }
+}
+
+// Instead of its removal the temporary file, now the original's only name,
+// goes into the backup. Where it can't go it stays, told of; where it could
+// but didn't, the journal stays for the next run to move it.
+void PackingRun::keepOriginal() {
+    showStatus("Keeping Backup");
+    const dos::Status kept = backUpOriginal(journal_, playerName_);
+    if (kept) return;
+    diagnose(kept.error());
+    const dos::Result<dos::Entry> temp = dos::query(*tempName_);
+    tempFileLeft_ = !temp || temp->exists();
+    if (kept.error().err == EXDEV) {
+        diagnose(originalStaysText(journal_.contents(), playerName_));
+        return;
+    }
+    diagnose(journal_.name() + " is kept, and the next run finishes the backup in " + folders_.runPath());
+    keepJournal_ = true;
+}
+
+void PackingRun::writeNote() {
+    const dos::Status written = writeRestoreNote(journal_.contents(), playerName_);
+    if (written) return;
+    diagnose(written.error());
+    diagnose(journal_.name() + " is kept, and the next run writes " + folders_.runPath() + "/" + kRestoreNote);
+    keepJournal_ = true;
 }
 
 // A journal that stays behind a completed run is found complete by the next
@@ -458,7 +513,7 @@ void announceMarriageFile(const MarriageFile& marriage) {
     if (marriage.marriageFound != 0) showStatus("Found Marrage File, Retriving Information");
 }
 
-int packingRun() {
-    PackingRun run;
+int packingRun(const RunOptions& options) {
+    PackingRun run(options);
     return run.perform();
 }

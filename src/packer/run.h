@@ -3,12 +3,17 @@
 
 #include "packer/game/marriage.h"
 
+struct RunOptions {
+    // The state the run started from stays in its folder in "DVPACK.OLD".
+    bool backup = false;
+};
+
 // Packs "PLAYER.DAT" and carries the mail and marriage files along, showing
 // its progress in the status window; an interrupted run's journal has been
 // dealt with before. The exit code: 1 when the run got to its end (also
 // after reporting failures it went on from), else that of the failure that
 // stopped it.
-int packingRun();
+int packingRun(const RunOptions& options = {});
 
 // Tells in the status field of a marriage file that opened.
 void announceMarriageFile(const MarriageFile& marriage);

@@ -68,7 +68,7 @@ std::optional<dos::DirectoryLock> lockDataDirectory() {
     return std::move(*lock);
 }
 
-int packDataDirectory() {
+int packDataDirectory(const RunOptions& options) {
     const std::optional<dos::DirectoryLock> lock = lockDataDirectory();
     if (!lock) {
         warnOfLeftovers();
@@ -81,5 +81,5 @@ int packDataDirectory() {
     // After the lock, so the live file of a run that was waited for is gone.
     warnOfLeftovers();
     if (stopped) return *stopped;
-    return packingRun();
+    return packingRun(options);
 }

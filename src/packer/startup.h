@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "packer/run.h"
 #include "platform/dos/dos.h"
 
 // Makes the directory named on the command line the current one, the data
@@ -26,4 +27,4 @@ std::optional<dos::DirectoryLock> lockDataDirectory();
 // packing run under the lock; the run's exit code. A directory that can't
 // be locked stops it before the window opens, with the error line of a
 // player file that won't open.
-int packDataDirectory();
+int packDataDirectory(const RunOptions& options = {});

@@ -31,6 +31,9 @@ inline constexpr std::string_view kTempSuffix = ".$$$";
 // and in it "HELD" for the files deleted once the run is committed.
 inline constexpr const char* kSetAsideFolder = "DVPACK.OLD";
 inline constexpr const char* kHeldFolder = "HELD";
+// A run's backup: the note in its folder on how to put it back, written beside first.
+inline constexpr const char* kRestoreNote = "RESTORE.TXT";
+inline constexpr const char* kRestoreNoteSide = "RESTORE.NEW";
 
 // A slot's mail file, "MAIL%d.DAT", in capitals or in small letters.
 std::string mailName(std::int32_t slot, bool smallLetters = false);

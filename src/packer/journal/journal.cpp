@@ -26,8 +26,12 @@ dos::Result<Journal> Journal::begin(const std::string& tempName, const std::stri
     const std::string name = dos::inCaseStyleOf(kJournalName, caseReference);
     dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::CreateBinary);
     if (!file) return file.error();
-    JournalContents begun{tempName, original.identity, original.checksum, original.directory, {}, {}, false, {}, {}, false,
-                          packedName};
+    JournalContents begun;
+    begun.tempName = tempName;
+    begun.original = original.identity;
+    begun.originalChecksum = original.checksum;
+    begun.directory = original.directory;
+    begun.packedName = packedName;
     Journal journal(std::move(*file), name, std::move(begun));
     dos::Status written = ownAsTheRun(journal.file_);
     if (written) written = journal.append(beginWords(journal.contents_));
@@ -126,6 +130,13 @@ dos::Status Journal::fileSteps(std::size_t count, const std::function<FileStep(s
 
 dos::Status Journal::fileSteps(const std::vector<FileStep>& steps) {
     return fileSteps(steps.size(), [&steps](std::size_t i) { return steps[i]; });
+}
+
+dos::Status Journal::backup(BackupStep step, const std::string& path) {
+    const dos::Status written = append(backupWords(step, path));
+    if (!written) return written;
+    backupPathOf(contents_, step) = path;
+    return written;
 }
 
 dos::Status Journal::placementsUndone() {

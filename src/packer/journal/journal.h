@@ -44,6 +44,8 @@ public:
     dos::Status fileSteps(const std::vector<FileStep>& steps);
     // Room for that many more steps, so a large run's list grows once.
     void reserveSteps(std::size_t more) { contents_.fileSteps.reserve(contents_.fileSteps.size() + more); }
+    // Before the backup step is taken.
+    dos::Status backup(BackupStep step, const std::string& path);
     // Once every placement is undone and that is on disk.
     dos::Status placementsUndone();
 

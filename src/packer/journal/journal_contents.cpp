@@ -153,6 +153,27 @@ bool applyFileStep(StepKind kind, const std::vector<std::string>& words, Journal
     return true;
 }
 
+constexpr const char* kBackup = "backup";
+constexpr const char* kBackupPlayer = "player";
+constexpr const char* kBackupMarriage = "marriage";
+
+// "backup <folder>" before the commit; "backup player|marriage <path>" after
+// it, each once, inside that folder.
+bool applyBackup(const std::vector<std::string>& words, JournalContents& contents) {
+    if (words.size() == 2) {
+        if (contents.committed || !contents.backupFolder.empty() || words[1].empty()) return false;
+        contents.backupFolder = words[1];
+        return true;
+    }
+    if (words.size() != 3 || !contents.committed || contents.backupFolder.empty()) return false;
+    if (words[2].rfind(contents.backupFolder + "/", 0) != 0) return false;
+    if (words[1] != kBackupPlayer && words[1] != kBackupMarriage) return false;
+    std::string& kept = backupPathOf(contents, words[1] == kBackupPlayer ? BackupStep::Player : BackupStep::Marriage);
+    if (!kept.empty()) return false;
+    kept = words[2];
+    return true;
+}
+
 }  // namespace
 
 std::optional<FileCheck> JournalContents::originalCheck() const {
@@ -219,6 +240,7 @@ bool applyLine(const std::vector<std::string>& words, JournalContents& contents)
         contents.placementsUndone = true;
         return true;
     }
+    if (words[0] == kBackup) return applyBackup(words, contents);
     if (words.size() == 3) return applyMove(words, contents);
     if (words[0] == "commit") return applyCommit(words, contents);
     return false;
@@ -275,7 +297,10 @@ std::vector<std::vector<std::string>> linesOf(const JournalContents& contents) {
         if (move.state == MoveState::Failed) lines.push_back(moveWords("failed", move.oldSlot, move.newSlot));
     }
     stepsAfter(contents.moves.size());
+    if (!contents.backupFolder.empty()) lines.push_back(backupWords(BackupStep::Folder, contents.backupFolder));
     if (contents.committed) lines.push_back(commitWords(contents.packed, contents.marriage));
+    if (!contents.marriageBackup.empty()) lines.push_back(backupWords(BackupStep::Marriage, contents.marriageBackup));
+    if (!contents.playerBackup.empty()) lines.push_back(backupWords(BackupStep::Player, contents.playerBackup));
     for (const JournaledMove& move : contents.moves) {
         if (move.state == MoveState::Undone) lines.push_back(moveWords("undone", move.oldSlot, move.newSlot));
     }
@@ -286,3 +311,13 @@ std::vector<std::vector<std::string>> linesOf(const JournalContents& contents) {
 std::vector<std::string> undoneWords(const JournaledMove& move) { return moveWords("undone", move.oldSlot, move.newSlot); }
 
 std::vector<std::string> placementsUndoneWords() { return {kPlacementsUndone}; }
+
+std::string& backupPathOf(JournalContents& contents, BackupStep step) {
+    if (step == BackupStep::Folder) return contents.backupFolder;
+    return step == BackupStep::Player ? contents.playerBackup : contents.marriageBackup;
+}
+
+std::vector<std::string> backupWords(BackupStep step, const std::string& path) {
+    if (step == BackupStep::Folder) return {kBackup, path};
+    return {kBackup, step == BackupStep::Player ? kBackupPlayer : kBackupMarriage, path};
+}

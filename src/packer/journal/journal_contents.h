@@ -62,6 +62,11 @@ struct JournalContents {
     // "PLAYER.DAT" until it takes that name, the original keeping its name
     // all the while; empty where a run wrote the new file under the name itself.
     std::string packedName;
+    // A run with a backup keeps the state it started from in its folder:
+    // the folder before the commit, then each file kept there before it is.
+    std::string backupFolder;
+    std::string playerBackup;
+    std::string marriageBackup;
 
     std::optional<FileCheck> originalCheck() const;
 };
@@ -79,6 +84,12 @@ std::vector<std::string> commitWords(const std::optional<FileCheck>& packed,
 std::vector<std::string> stepWords(const FileStep& step);
 std::vector<std::string> undoneWords(const JournaledMove& move);
 std::vector<std::string> placementsUndoneWords();
+
+// What a backup line announces: the run's folder, or a file kept in it.
+enum class BackupStep { Folder, Player, Marriage };
+std::vector<std::string> backupWords(BackupStep step, const std::string& path);
+// The field of contents that step's line fills.
+std::string& backupPathOf(JournalContents& contents, BackupStep step);
 
 // Lines that tell what contents holds, in the order a run writes them.
 std::vector<std::vector<std::string>> linesOf(const JournalContents& contents);

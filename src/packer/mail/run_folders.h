@@ -42,6 +42,8 @@ public:
     // The run's folder, made now where it isn't yet, journaled.
     dos::Status makeRunFolder(Journal& journal) { return openRunFolder(journal); }
 
+    // The run's folder, once made.
+    const std::string& runPath() const { return run_.path(); }
     // Open once a file was held.
     const dos::Folder& heldFolder() const { return held_; }
     // The held folder's entries and the data directory's, on disk together.

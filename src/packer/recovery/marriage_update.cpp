@@ -18,9 +18,3 @@ std::optional<std::int32_t> journaledSlotToSave(const JournalContents& contents,
     if (!stillOld) return std::nullopt;
     return marriage.newSlot;
 }
-
-MarriageUpdate saveJournaledMarriage(const JournalContents& contents, bool runUnfinished) {
-    const std::optional<std::int32_t> slot = journaledSlotToSave(contents, runUnfinished);
-    if (!slot) return MarriageUpdate::Left;
-    return saveNewSlot(*slot);
-}

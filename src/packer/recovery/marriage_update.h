@@ -7,12 +7,8 @@
 
 #include "packer/journal/journal.h"
 
-// For a committed journal: writes the new slot if the file is unchanged
-// since the run read it. A journal of the first format knows no more than
-// the new slot, so it writes only while the run is unfinished (its
-// temporary file is still there).
-MarriageUpdate saveJournaledMarriage(const JournalContents& contents, bool runUnfinished);
-
-// The number saveJournaledMarriage would write, without writing it; nullopt
-// when it would leave the file alone.
+// For a committed journal: the new slot to write, if the file is unchanged
+// since the run read it; nullopt when it is to be left alone. A journal of
+// the first format knows no more than the new slot, so it is written only
+// while the run is unfinished (its temporary file is still there).
 std::optional<std::int32_t> journaledSlotToSave(const JournalContents& contents, bool runUnfinished);

@@ -1,5 +1,8 @@
 #include "packer/recovery/recovery.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "packer/base/diagnostics.h"
@@ -8,6 +11,7 @@
 #include "packer/base/names.h"
 #include "packer/game/temp_name.h"
 #include "packer/journal/journal.h"
+#include "packer/recovery/backup.h"
 #include "packer/recovery/disk_state.h"
 #include "packer/recovery/held_files.h"
 #include "packer/recovery/marriage_update.h"
@@ -41,14 +45,44 @@ void dropHeld(const JournalContents& contents) {
     for (const std::string& problem : dropHeldFiles(contents)) diagnose(problem);
 }
 
+// The original goes into the backup, as the run would have moved it; where
+// it can't, it stays as the temporary file, told of.
+dos::Status keepOriginal(Journal& journal, const std::string& playerName) {
+    const dos::Status kept = backUpOriginal(journal, playerName);
+    if (kept || kept.error().err != EXDEV) return kept;
+    diagnose(originalStaysText(journal.contents(), playerName));
+    return {};
+}
+
 // The new player file is on disk and the marriage saved: what is left is
 // the held mail and the temporary file if it is still ours, its removal on
-// disk before the journal's.
-dos::Status rollForward(const JournalContents& contents, const DiskState& disk) {
+// disk before the journal's. A backup keeps the held mail and the temporary
+// file, and its note is written last.
+dos::Status rollForward(Journal& journal, const DiskState& disk, const std::string& playerName) {
+    const JournalContents& contents = journal.contents();
+    if (keepsBackup(contents)) {
+        if (tempFileThere(contents, disk)) {
+            if (const dos::Status kept = keepOriginal(journal, playerName); !kept) return kept;
+        }
+        return writeRestoreNote(journal.contents(), playerName);
+    }
     dropHeld(contents);
     if (!tempFileThere(contents, disk)) return {};
     if (const dos::Status removed = dos::deleteFile(contents.tempName); !removed) return removed;
     return dos::syncDirectory(directoryOf(contents.tempName));
+}
+
+// The number is decided once: a backup's link is made for the write that follows.
+MarriageUpdate saveMarriage(Journal& journal, bool runUnfinished) {
+    const std::optional<std::int32_t> slot = journaledSlotToSave(journal.contents(), runUnfinished);
+    if (!slot) return MarriageUpdate::Left;
+    if (keepsBackup(journal.contents())) {
+        if (const dos::Status kept = backUpMarriage(journal); !kept) {
+            diagnose(kept.error());
+            return MarriageUpdate::Failed;
+        }
+    }
+    return saveNewSlot(*slot);
 }
 
 // A signal that came during the recovery ends the program instead of a run.
@@ -109,13 +143,13 @@ std::optional<int> recoverInterruptedRun() {
     }
     // A committed run's marriage is saved before anything else.
     const bool unfinished = decision == RecoveryDecision::RollForward && tempFileThere(contents, disk);
-    if (decision != RecoveryDecision::Undo && saveJournaledMarriage(contents, unfinished) == MarriageUpdate::Failed) {
+    if (decision != RecoveryDecision::Undo && saveMarriage(*journal, unfinished) == MarriageUpdate::Failed) {
         return marriageNotSaved(found.name);
     }
     dos::Status recovered;
-    if (decision == RecoveryDecision::RollForward) recovered = rollForward(contents, disk);
+    if (decision == RecoveryDecision::RollForward) recovered = rollForward(*journal, disk, playerName);
     if (decision == RecoveryDecision::Undo) recovered = undoRun(*journal, playerName).status;
-    if (decision == RecoveryDecision::Forget) dropHeld(contents);
+    if (decision == RecoveryDecision::Forget && !keepsBackup(contents)) dropHeld(contents);
     if (!recovered) {
         diagnose(recovered.error());
         tellUnfinished("the interrupted run could not be finished or undone", journal->contents(), playerName,

@@ -16,8 +16,8 @@
 namespace {
 
 constexpr const char* kIntroduction =
-    "Usage: dvpack [--quiet | --check] [--wait SECONDS] [--user NAME[:GROUP]]\n"
-    "              [--] [DIR]\n"
+    "Usage: dvpack [--quiet | --check] [--backup] [--wait SECONDS]\n"
+    "              [--user NAME[:GROUP]] [--] [DIR]\n"
     "       dvpack -h | --help | --version\n"
     "\n"
     "Packs the game's player file in the data directory DIR, or the current\n"
@@ -32,6 +32,8 @@ constexpr const char* kIntroduction =
     "slot, and what an error left.\n"
     "\n"
     "Options:\n"
+    "  --backup    keep what the run changes or deletes in DIR/DVPACK.OLD/<run>,\n"
+    "              with RESTORE.TXT there saying how to put it back\n"
     "  --check     say what a run would do, changing nothing (see below)\n"
     "  --exit-codes=unix\n"
     "              a completed run exits 0, or 1 after error lines; the rest stay\n"
@@ -167,6 +169,10 @@ Request readArguments(int argc, const char* const* argv) {
         }
         if (argument == "--quiet") {
             pack.quiet = true;
+            continue;
+        }
+        if (argument == "--backup") {
+            pack.backup = true;
             continue;
         }
         if (argument == "--check") {

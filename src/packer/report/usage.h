@@ -26,6 +26,8 @@ struct Request {
     bool unixExitCodes = false;
     // Pack: --user's NAME[:GROUP], the account a run as root works as.
     std::optional<std::string> user = std::nullopt;
+    // Pack: the state the run started from is kept in its folder.
+    bool backup = false;
     // Pack: the data directory as given; none for the current one.
     std::optional<std::string> directory = std::nullopt;
     // Pack: --wait's seconds for the lock and for files in use; none without it.

@@ -112,6 +112,17 @@ Status moveIntoFolder(std::string_view from, const Folder& folder, std::string_v
     return {};
 }
 
+// Injected as a rename, as a link in the current directory is.
+Status linkIntoFolder(std::string_view from, const Folder& folder, std::string_view name) {
+    const std::string to = pathIn(&folder, name);
+    const auto failed = [&](int err) { return Error{Op::Link, err, std::string(from), to}; };
+    if (const Injected fault = faults().enter(Kind::Rename)) return failed(fault.err);
+    if (::linkat(AT_FDCWD, std::string(from).c_str(), descriptorOf(&folder), std::string(name).c_str(), 0) != 0) {
+        return failed(errno);
+    }
+    return {};
+}
+
 Status moveOutOfFolder(const Folder& folder, std::string_view name, std::string_view to) {
     const std::string from = pathIn(&folder, name);
     const auto failed = [&](int err) { return Error{Op::Rename, err, from, std::string(to)}; };

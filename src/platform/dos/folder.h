@@ -62,6 +62,11 @@ Status removeFolder(const Folder* parent, std::string_view name);
 // DOS never renames one.
 Status moveIntoFolder(std::string_view from, const Folder& folder, std::string_view name);
 
+// A second name in folder for from, a name spelt exactly as in the current
+// directory, never replacing: the file keeps both names until one goes.
+// Fails with EXDEV across file systems, EPERM or EMLINK where links are refused.
+Status linkIntoFolder(std::string_view from, const Folder& folder, std::string_view name);
+
 // Moves name in folder back out to the DOS path to, as spelt, never replacing
 // a file that has that name in any case.
 Status moveOutOfFolder(const Folder& folder, std::string_view name, std::string_view to);

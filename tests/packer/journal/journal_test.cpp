@@ -263,6 +263,47 @@ TEST_F(JournalFile, AWavesLinesReadBackWithTheContentOfBothFiles) {
     }
 }
 
+// A backup's lines: its folder before the commit, each file kept after
+// it, read back as written and written afresh alike; one out of its place,
+// outside its folder or twice is damage.
+TEST_F(JournalFile, ABackupsLinesReadBackAndOnesOutOfPlaceAreDamage) {
+    const std::string run = "DVPACK.OLD/20261222-190412";
+    const std::string begin = journalLine({"begin", "v3", "472", "0", "7", "99", "7", "12", "PLAYER.PAK", "RCTP0.$$$"});
+    const std::string folder = journalLine({"folder", "DVPACK.OLD"}) + journalLine({"folder", run});
+    const std::string commit = journalLine({"commit", "v2", "236", "9", "none"});
+    const std::string kept = journalLine({"backup", "marriage", run + "/MARRAGE.DAT"}) +
+                             journalLine({"backup", "player", run + "/PLAYER.DAT"});
+    putFile("DVPACK.JNL", begin + folder + journalLine({"backup", run}) + commit + kept);
+    for (const bool rewritten : {false, true}) {
+        const dos::Result<std::optional<FoundJournal>> read = readJournal();
+        ASSERT_TRUE(read && *read && (*read)->contents) << rewritten;
+        const JournalContents& contents = *(*read)->contents;
+        EXPECT_EQ(contents.backupFolder, run) << rewritten;
+        EXPECT_EQ(contents.marriageBackup, run + "/MARRAGE.DAT") << rewritten;
+        EXPECT_EQ(contents.playerBackup, run + "/PLAYER.DAT") << rewritten;
+        if (!rewritten) {
+            ASSERT_TRUE(Journal::resume((*read)->name, contents).ok());
+            EXPECT_EQ(fileBytes("DVPACK.JNL"), begin + folder + journalLine({"backup", run}) + commit + kept);
+        }
+    }
+    // Each followed by a line that reads anywhere, so only the backup line can be the damage.
+    const std::string more = journalLine({"unplaced"});
+    const std::vector<std::string> damaged = {
+        begin + journalLine({"backup", "player", run + "/PLAYER.DAT"}) + more,
+        begin + commit + journalLine({"backup", run}) + more,
+        begin + journalLine({"backup", run}) + journalLine({"backup", run}) + more,
+        begin + journalLine({"backup", run}) + commit + journalLine({"backup", "player", "PLAYER.DAT"}) + more,
+        begin + journalLine({"backup", run}) + commit + journalLine({"backup", "journal", run + "/X"}) + more,
+        begin + journalLine({"backup", run}) + commit + kept + journalLine({"backup", "player", run + "/P"}) + more,
+    };
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        putFile("DVPACK.JNL", damaged[i]);
+        const dos::Result<std::optional<FoundJournal>> read = readJournal();
+        ASSERT_FALSE(read.ok()) << i;
+        EXPECT_EQ(read.error().err, EBADMSG) << i;
+    }
+}
+
 // Cut at every byte, a placement line is no line and only the last may be;
 // a whole one that doesn't read is damage.
 TEST_F(JournalFile, APlacementLineCutAnywhereIsTornAndAWrongOneIsDamage) {
@@ -390,6 +431,7 @@ TEST(JournalBounds, HoldTheLongestLineOfEachKind) {
         {"aside", {"aside", name, path}, kMoveInLine},
         {"folder", {"folder", path.substr(0, path.size() - name.size() - 1)}, kFolderLine},
         {"undone", {"undone", "-32768", "-32768"}, kSlotsLine},
+        {"backup", {"backup", "marriage", path.substr(0, path.size() - name.size() - 6) + "/marrage.dat"}, kMoveInLine},
     };
     for (const Case& c : cases) {
         EXPECT_LE(journalLine(c.words).size(), c.bound) << c.what;

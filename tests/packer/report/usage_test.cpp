@@ -57,7 +57,7 @@ TEST(Usage, WaitTakesWholeSeconds) {
 }
 
 TEST(Usage, TheFirstOptionDecides) {
-    enum class Answer { Pack, QuietPack, Check, Help, Version, Refused };
+    enum class Answer { Pack, QuietPack, BackupPack, Check, Help, Version, Refused };
     struct Case {
         std::vector<const char*> arguments;
         Answer answer;
@@ -95,6 +95,11 @@ TEST(Usage, TheFirstOptionDecides) {
         {{"--CHECK"}, Answer::Refused, "--CHECK"},
         {{"--check=yes"}, Answer::Refused, "--check=yes"},
         {{"-c"}, Answer::Refused, "-c"},
+        {{"--backup"}, Answer::BackupPack, ""},
+        {{"game", "--backup", "--backup"}, Answer::BackupPack, ""},
+        {{"--backup", "--help"}, Answer::Help, ""},
+        {{"--BACKUP"}, Answer::Refused, "--BACKUP"},
+        {{"--backup=yes"}, Answer::Refused, "--backup=yes"},
         {{"--exit-codes"}, Answer::Refused, "--exit-codes"},
         {{"--exit-codes=UNIX"}, Answer::Refused, "--exit-codes=UNIX"},
         {{"--exit-codes=unix", "--exit-codes=bsd"}, Answer::Refused, "--exit-codes=bsd"},
@@ -106,10 +111,12 @@ TEST(Usage, TheFirstOptionDecides) {
         switch (c.answer) {
         case Answer::Pack:
         case Answer::QuietPack:
+        case Answer::BackupPack:
         case Answer::Check:
             EXPECT_EQ(request.kind, Request::Kind::Pack) << shown;
             EXPECT_EQ(request.quiet, c.answer == Answer::QuietPack) << shown;
             EXPECT_EQ(request.check, c.answer == Answer::Check) << shown;
+            EXPECT_EQ(request.backup, c.answer == Answer::BackupPack) << shown;
             break;
         case Answer::Help:
             EXPECT_EQ(request.kind, Request::Kind::Answer) << shown;
