@@ -271,6 +271,10 @@ dos::Status putBack(const FileStep& step, const std::vector<FileStep>& twins, co
                                            : dos::moveOutOfFolderAsSpelt(at.folder, at.name, step.name);
     if (back) return synced(at.folder, group);
     if (back.error().err != EEXIST) return back;
+    // Only a name that is there keeps the file aside: a failing disk says EEXIST too.
+    const dos::Result<dos::Entry> now = dos::query(step.name);
+    if (!now) return now.error();
+    if (!now->exists()) return back;
     return leftAside(step);
 }
 
