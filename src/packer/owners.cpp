@@ -11,15 +11,24 @@ namespace {
 
 constexpr const char* kDataDirectory = "";
 
+// Appended, not "(" + std::to_string(id): there g++ 12 at -O3 warns falsely of
+// an overlapping copy.
+std::string inParentheses(std::uint32_t id) {
+    std::string text = "(";
+    text += std::to_string(id);
+    text += ')';
+    return text;
+}
+
 std::string userName(std::uint32_t uid) {
     const passwd* user = ::getpwuid(uid);
-    const std::string number = "(" + std::to_string(uid) + ")";
+    const std::string number = inParentheses(uid);
     return user != nullptr ? std::string(user->pw_name) + " " + number : number;
 }
 
 std::string groupName(std::uint32_t gid) {
     const group* found = ::getgrgid(gid);
-    const std::string number = "(" + std::to_string(gid) + ")";
+    const std::string number = inParentheses(gid);
     return found != nullptr ? std::string(found->gr_name) + " " + number : number;
 }
 
