@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "packer/check.h"
-#include "packer/diagnostics.h"
-#include "packer/interruption.h"
+#include "packer/base/diagnostics.h"
+#include "packer/base/interruption.h"
+#include "packer/check/check.h"
+#include "packer/report/summary.h"
+#include "packer/report/usage.h"
 #include "packer/startup.h"
-#include "packer/summary.h"
-#include "packer/usage.h"
 #include "platform/display/display.h"
 
 int main(int argc, char** argv) {

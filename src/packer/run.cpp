@@ -9,31 +9,31 @@
 #include <string>
 
 #include "console/screen.h"
-#include "packer/checksum.h"
-#include "packer/compact.h"
-#include "packer/diagnostics.h"
-#include "packer/examined_player.h"
-#include "packer/failures.h"
-#include "packer/held_files.h"
-#include "packer/interruption.h"
-#include "packer/journal.h"
-#include "packer/plan.h"
-#include "packer/marriage.h"
-#include "packer/marriage_update.h"
-#include "packer/owners.h"
-#include "packer/report.h"
-#include "packer/roll_back.h"
-#include "packer/run_folders.h"
-#include "packer/status_window.h"
-#include "packer/summary.h"
-#include "packer/temp_name.h"
+#include "packer/base/checksum.h"
+#include "packer/base/diagnostics.h"
+#include "packer/base/failures.h"
+#include "packer/base/interruption.h"
+#include "packer/base/names.h"
+#include "packer/base/owners.h"
+#include "packer/game/examined_player.h"
+#include "packer/game/marriage.h"
+#include "packer/game/temp_name.h"
+#include "packer/journal/journal.h"
+#include "packer/mail/compact.h"
+#include "packer/mail/plan.h"
+#include "packer/mail/run_folders.h"
+#include "packer/recovery/held_files.h"
+#include "packer/recovery/marriage_update.h"
+#include "packer/recovery/roll_back.h"
+#include "packer/report/report.h"
+#include "packer/report/status_window.h"
+#include "packer/report/summary.h"
 #include "platform/dos/dos.h"
 #include "window/window.h"
 
 namespace {
 
 constexpr std::size_t kTitleBlockBytes = 100;
-constexpr const char* kPlayerFile = "PLAYER.DAT";
 constexpr std::int16_t kDonePauseTicks = 18;
 
 // A start line below the end line hides the cursor. It comes back in a fixed
@@ -42,12 +42,14 @@ constexpr std::uint8_t kHiddenStart = 3, kHiddenEnd = 0;
 constexpr std::uint8_t kShownStart = 7, kShownEnd = 8;
 
 std::unique_ptr<char[]> makeTitleBlock() {
-    std::unique_ptr<char[]> block(new char[kTitleBlockBytes]);
-    std::strcpy(block.get(), kStatusTitle);
+    constexpr std::string_view title = kStatusTitle;
+    static_assert(title.size() < kTitleBlockBytes, "the title and its end fit the block");
+    auto block = std::make_unique<char[]>(kTitleBlockBytes);
+    title.copy(block.get(), title.size());
     return block;
 }
 
-// The failure, once the operator has been told why.
+// The failure, once the operator has been outcome why.
 Failure diagnosed(Failure failure, const dos::Error& why) {
     diagnose(why);
     return failure;
@@ -174,8 +176,8 @@ std::optional<Failure> PackingRun::moveAside() {
     // Read before anything changes: a number that can't be read now would
     // name another player once the slots move.
     marriage_ = lookAtMarriageFile();
-    if (marriage_.cantRead) {
-        diagnose(*marriage_.unreadable);
+    if (marriage_.mayHoldNumber) {
+        diagnose(*marriage_.whyUnreadable);
         diagnose("MARRAGE.DAT can't be read, so its player's new slot can't be known; nothing was changed");
         return Failure::WriteError;
     }
@@ -239,8 +241,8 @@ std::optional<Failure> PackingRun::commit() {
 // be read would now name the wrong slot, which the operator must hear of.
 // One that can't be written keeps the journal, so the next run writes it.
 void PackingRun::saveMarriage() {
-    if (marriage_.unreadable) {
-        report(diagnosed(Failure::CannotSaveMarriage, *marriage_.unreadable));
+    if (marriage_.whyUnreadable) {
+        report(diagnosed(Failure::CannotSaveMarriage, *marriage_.whyUnreadable));
         return;
     }
     const std::optional<std::int32_t> slot = marriageToSave();
@@ -261,7 +263,7 @@ std::optional<JournaledMarriage> PackingRun::journaledMarriage() const {
     return JournaledMarriage{marriage_.marriedSlot, *slot, marriage_.stamp};
 }
 
-// Committed: the files kept for an undo go. One that stays is told of; it
+// Committed: the files kept for an undo go. One that stays is outcome of; it
 // lies in the run's folder, where no player reads it.
 void PackingRun::dropHeldMail() {
     for (const std::string& problem : dropHeldFiles(journal_.contents())) diagnose(problem);
@@ -269,7 +271,7 @@ void PackingRun::dropHeldMail() {
 
 // What the commit promises to write, so a recovery writes the same.
 std::optional<std::int32_t> PackingRun::marriageToSave() const {
-    if (marriage_.unreadable || marriage_.marriageFound == 0) return std::nullopt;
+    if (marriage_.whyUnreadable || marriage_.marriageFound == 0) return std::nullopt;
     return compacted_.newMarriedSlot;
 }
 
@@ -293,25 +295,25 @@ void PackingRun::removeJournal() {
 }
 
 RunSummary PackingRun::summary() const {
-    RunSummary told;
-    told.records = recordCount_;
-    told.kept = compacted_.keptCount;
-    told.mailMoved = compacted_.mail.moved;
-    told.mailDeleted = compacted_.mail.deleted;
-    told.mailSetAside = compacted_.mail.setAside;
-    if (marriage_.unreadable) {
-        told.marriage = RunSummary::Marriage::Unreadable;
+    RunSummary outcome;
+    outcome.records = recordCount_;
+    outcome.kept = compacted_.keptCount;
+    outcome.mailMoved = compacted_.mail.moved;
+    outcome.mailDeleted = compacted_.mail.deleted;
+    outcome.mailSetAside = compacted_.mail.setAside;
+    if (marriage_.whyUnreadable) {
+        outcome.marriage = RunSummary::Marriage::Unreadable;
     } else if (marriage_.marriageFound == 0) {
-        told.marriage = RunSummary::Marriage::None;
+        outcome.marriage = RunSummary::Marriage::None;
     } else if (!marriage_.marriedSlot) {
-        told.marriage = RunSummary::Marriage::NoNumber;
+        outcome.marriage = RunSummary::Marriage::NoNumber;
     } else {
-        told.marriage = marriageSaved_ ? RunSummary::Marriage::Saved : RunSummary::Marriage::NotSaved;
+        outcome.marriage = marriageSaved_ ? RunSummary::Marriage::Saved : RunSummary::Marriage::NotSaved;
     }
-    told.marriedSlot = marriage_.marriedSlot;
-    told.newMarriedSlot = marriageToSave();
-    if (tempFileLeft_) told.tempFileLeft = *tempName_;
-    return told;
+    outcome.marriedSlot = marriage_.marriedSlot;
+    outcome.newMarriedSlot = marriageToSave();
+    if (tempFileLeft_) outcome.tempFileLeft = *tempName_;
+    return outcome;
 }
 
 void PackingRun::cleanUp() {
@@ -336,19 +338,17 @@ void PackingRun::finish() {
 }
 
 int PackingRun::stopBeforeWindow(Failure failure) {
-    const FailureRow& row = failureRow(failure);
-    showError(g_screen, row.message, row.number);
+    const int exitCode = showFailure(failure);
     if (player_.isOpen()) (void)player_.close();
-    return row.exitCode;
+    return exitCode;
 }
 
 int PackingRun::stop(Failure failure) {
-    const FailureRow& row = failureRow(failure);
     window_.hide();
-    showError(g_screen, row.message, row.number);
+    const int exitCode = showFailure(failure);
     TextScreen::setCursorShape(kShownStart, kShownEnd);
     releaseTerminationSignals();
-    return row.exitCode;
+    return exitCode;
 }
 
 // The partial new file goes first, replaced by the original; where that
@@ -386,12 +386,15 @@ void PackingRun::takeWindowOff() {
 }
 
 void PackingRun::report(Failure failure) {
-    const FailureRow& row = failureRow(failure);
     window_.hide();
-    showError(g_screen, row.message, row.number);
+    showFailure(failure);
 }
 
 }  // namespace
+
+void announceMarriageFile(const MarriageFile& marriage) {
+    if (marriage.marriageFound != 0) showStatus("Found Marrage File, Retriving Information");
+}
 
 int packingRun() {
     PackingRun run;

@@ -10,7 +10,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "packer/journal_line.h"
+#include "packer/journal/journal_line.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "packer/diagnostics.h"
+#include "packer/base/diagnostics.h"
 
 namespace packertest {
 

@@ -7,8 +7,9 @@
 
 #include "captured_stderr.h"
 #include "console/screen.h"
-#include "packer/record_scan.h"
-#include "packer/run_folders.h"
+#include "packer/game/record_scan.h"
+#include "packer/mail/run_folders.h"
+#include "packer/run.h"
 #include "platform/dos/dos.h"
 
 namespace packertest {
@@ -56,6 +57,21 @@ WorkPlan runsPlan(const std::string& playerName, std::int64_t records, std::opti
     const dos::Result<RecordScan> scan = scanRecords(playerName, records);
     EXPECT_TRUE(scan) << playerName;
     return scan ? planSlots(scan->deleted, marriedSlot, caseReference) : WorkPlan{};
+}
+
+void forEachFailedCall(dos::Kind kind, dos::Repeat repeat, const std::function<void()>& freshCase,
+                       const std::function<void(const std::string& what)>& body) {
+    freshCase();
+    dos::faults().reset();
+    (void)packingRun();
+    const std::uint64_t calls = dos::faults().calls(kind);
+    for (std::uint64_t n = 1; n <= calls; ++n) {
+        freshCase();
+        dos::faults().reset();
+        dos::faults().failNth(kind, n, repeat);
+        body((repeat == dos::Repeat::Once ? "call " : "from call ") + std::to_string(n) + " of kind " +
+             std::to_string(static_cast<int>(kind)));
+    }
 }
 
 }  // namespace packertest

@@ -7,13 +7,15 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "game_dir.h"
-#include "packer/plan.h"
+#include "platform/dos/dos.h"
+#include "packer/mail/plan.h"
 
 namespace packertest {
 
@@ -55,5 +57,11 @@ std::string statusField(const std::string& message);
 // The plan a run makes of playerName: its records scanned once, the mail not read.
 WorkPlan runsPlan(const std::string& playerName, std::int64_t records, std::optional<std::int32_t> marriedSlot,
                   std::string_view caseReference);
+
+// The failing-call loop: each call of kind that a run makes on a case set up
+// by freshCase, failed in turn (once, or from then on) on a case set up
+// afresh; body runs the case and is told which call failed ("call 3 of kind 2").
+void forEachFailedCall(dos::Kind kind, dos::Repeat repeat, const std::function<void()>& freshCase,
+                       const std::function<void(const std::string& what)>& body);
 
 }  // namespace packertest

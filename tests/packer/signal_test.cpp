@@ -15,12 +15,12 @@
 
 #include "console/page_view.h"
 #include "game_dir.h"
-#include "packer/interruption.h"
+#include "packer/base/interruption.h"
 #include "packer/startup.h"
 #include "packer_test.h"
-#include "platform/process/signals.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/machine.h"
+#include "platform/process/signals.h"
 
 namespace {
 

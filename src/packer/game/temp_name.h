@@ -1,0 +1,21 @@
+#pragma once
+// A free name for the temporary player file.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The directories the file may go to, in the order they are tried: the one
+// TMP names when it is set, then directory, then the current one ("").
+std::vector<std::string> tempDirectories(std::string_view directory);
+
+// name in directory, with a backslash between them unless the directory
+// text is empty or ends in a slash, a backslash or a drive's colon.
+std::string pathIn(const std::string& directory, std::string_view name);
+
+// A path not in use: the prefix, a number from 0 to 65534 and ".$$$", in the
+// first of tempDirectories that has one. A directory that can't be looked
+// into is passed over. nullopt when every name of every candidate is taken,
+// with a diagnostic for each directory saying why it had none.
+std::optional<std::string> makeTempName(std::string_view directory, std::string_view prefix);

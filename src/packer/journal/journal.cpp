@@ -1,0 +1,166 @@
+#include "packer/journal/journal.h"
+
+#include <cerrno>
+#include <functional>
+#include <utility>
+
+#include "packer/base/names.h"
+#include "packer/base/owners.h"
+#include "packer/journal/journal_contents.h"
+#include "packer/journal/journal_line.h"
+
+namespace {
+
+dos::Error damaged(const std::string& name) { return dos::Error{dos::Op::Read, EBADMSG, name, {}}; }
+
+}  // namespace
+
+Journal::Journal(dos::File file, std::string name, JournalContents contents)
+    : file_(std::move(file)), name_(std::move(name)), contents_(std::move(contents)) {}
+
+dos::Result<Journal> Journal::begin(const std::string& tempName, const OriginalPlayers& original,
+                                    std::string_view caseReference) {
+    const std::string name = dos::inCaseStyleOf(kJournalName, caseReference);
+    dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::WriteBinary);
+    if (!file) return file.error();
+    JournalContents begun{tempName, original.identity, original.checksum, original.directory, {}, {}, false, {}, {}, false};
+    Journal journal(std::move(*file), name, std::move(begun));
+    dos::Status written = ownLikeDataDirectory(journal.file_);
+    if (written) written = journal.append(beginWords(journal.contents_));
+    // A journal whose name might not survive a crash announces nothing.
+    const dos::Status entered = written ? dos::syncDirectory(kDataDirectory) : written;
+    if (!entered) {
+        (void)journal.remove();
+        return entered.error();
+    }
+    return journal;
+}
+
+dos::Result<Journal> Journal::resume(const std::string& name, JournalContents contents) {
+    Journal journal(dos::File{}, name, std::move(contents));
+    if (const dos::Status rewritten = journal.rewrite(); !rewritten) return rewritten.error();
+    return journal;
+}
+
+dos::Status Journal::rewrite() {
+    (void)file_.close();
+    const auto writeLines = [this](dos::File& side) {
+        dos::Status written = ownLikeDataDirectory(side);
+        for (const std::vector<std::string>& words : linesOf(contents_)) {
+            if (written) written = side.write(journalLine(words));
+        }
+        return written;
+    };
+    const std::string sideName = dos::inCaseStyleOf(kRewrittenJournalName, name_);
+    if (const dos::Status rewritten =
+            dos::replaceWithContent(kDataDirectory, name_, sideName, dos::OpenMode::WriteBinary, writeLines);
+        !rewritten) {
+        return rewritten;
+    }
+    dos::Result<dos::File> file = dos::openFile(name_, dos::OpenMode::AppendBinary);
+    if (!file) return file.error();
+    file_ = std::move(*file);
+    broken_.reset();
+    return {};
+}
+
+dos::Status Journal::rewriteAs(JournalContents contents) {
+    contents_ = std::move(contents);
+    return rewrite();
+}
+
+dos::Status Journal::append(const std::vector<std::string>& words) {
+    return appendAll(1, [&words](std::size_t) { return words; });
+}
+
+dos::Status Journal::appendAll(std::size_t count, const std::function<std::vector<std::string>(std::size_t)>& line) {
+    if (broken_) return *broken_;
+    dos::Status written;
+    for (std::size_t i = 0; i < count && written; ++i) written = file_.write(journalLine(line(i)));
+    if (written) written = file_.sync();
+    if (!written) broken_ = written.error();
+    return written;
+}
+
+dos::Status Journal::commit(const FileCheck& packed, const std::optional<JournaledMarriage>& marriage) {
+    const dos::Status written = append(commitWords(packed, marriage));
+    if (!written) return written;
+    contents_.committed = true;
+    contents_.packed = packed;
+    contents_.marriage = marriage;
+    return written;
+}
+
+dos::Status Journal::undone(std::size_t move) {
+    JournaledMove& undoneMove = contents_.moves[move];
+    const dos::Status written = append(undoneWords(undoneMove));
+    if (written) undoneMove.state = MoveState::Undone;
+    return written;
+}
+
+dos::Status Journal::fileStep(StepKind kind, const std::string& name, const std::string& path) {
+    FileStep step{kind, name, path, contents_.moves.size()};
+    const dos::Status written = append(stepWords(step));
+    if (written) contents_.fileSteps.push_back(std::move(step));
+    return written;
+}
+
+// Each step is made as its line is written: a wave's steps are never all
+// held at once but in the journal's own compact list.
+dos::Status Journal::fileSteps(std::size_t count, const std::function<FileStep(std::size_t)>& step) {
+    const std::size_t before = contents_.fileSteps.size();
+    reserveSteps(count);
+    const dos::Status written = appendAll(count, [&](std::size_t i) {
+        FileStep made = step(i);
+        made.movesBefore = contents_.moves.size();
+        contents_.fileSteps.push_back(made);
+        return stepWords(made);
+    });
+    if (!written) contents_.fileSteps.truncate(before);
+    return written;
+}
+
+dos::Status Journal::fileSteps(const std::vector<FileStep>& steps) {
+    return fileSteps(steps.size(), [&steps](std::size_t i) { return steps[i]; });
+}
+
+dos::Status Journal::placementsUndone() {
+    const dos::Status written = append(placementsUndoneWords());
+    if (written) contents_.placementsUndone = true;
+    return written;
+}
+
+dos::Status Journal::remove() {
+    (void)file_.close();
+    if (const dos::Status removed = dos::deleteFile(name_); !removed) return removed;
+    return dos::syncDirectory(kDataDirectory);
+}
+
+dos::Result<std::optional<FoundJournal>> readJournal() {
+    const dos::Result<dos::Entry> entry = dos::query(kJournalName);
+    if (!entry) return entry.error();
+    if (!entry->exists()) return std::optional<FoundJournal>{};
+    FoundJournal found{entry->spelling, std::nullopt};
+    dos::Result<dos::File> file = dos::openFile(found.name, dos::OpenMode::ReadBinary);
+    if (!file) return file.error();
+    std::vector<std::string> lines;
+    for (std::string line;;) {
+        const dos::Result<bool> more = file->readLine(line);
+        if (!more) return more.error();
+        if (!*more) break;
+        lines.push_back(line);
+    }
+    JournalContents contents;
+    bool begun = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::optional<std::vector<std::string>> words = journalWords(lines[i]);
+        if (words && (begun ? applyLine(*words, contents) : applyBeginLine(*words, contents))) {
+            begun = true;
+            continue;
+        }
+        // Only the line being written when the run was cut off can be torn.
+        if (i + 1 < lines.size()) return damaged(found.name);
+    }
+    if (begun) found.contents = std::move(contents);
+    return std::optional<FoundJournal>{std::move(found)};
+}

@@ -1,0 +1,308 @@
+#include "packer/mail/waves.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "packer/base/names.h"
+#include "packer/base/owners.h"
+#include "packer/game/mail_form.h"
+
+namespace {
+
+// Steps a wave journals besides its files': the folders ("DVPACK.OLD", the
+// run's own, "HELD") and a few letters set aside on the way.
+constexpr std::size_t kStepsBesides = 16;
+
+// The copy of a failed placement, taken away again; false when it stays.
+bool takenAway(const std::string& name) {
+    const dos::Status removed = dos::deleteFile(name);
+    return removed || removed.error().err == ENOENT;
+}
+
+// The letter read where it lies; false where it can't be read there.
+bool readWhereItLies(const std::string& name, MailForm& form, dos::FileId& id) {
+    dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::ReadBinary);
+    if (!file) return false;
+    const dos::Result<MailForm> read = lookAtMail(*file);
+    id = file->id();
+    (void)file->close();
+    if (!read) return false;
+    form = *read;
+    return true;
+}
+
+// A slot's held or set-aside files count once, case twins and all.
+void countOut(const PlannedMail& mail, std::int16_t& lastSetAside, WaveOutcome& wave) {
+    if (mail.action == MailAction::Hold) ++wave.held;
+    if (mail.action != MailAction::SetAside || mail.oldSlot == lastSetAside) return;
+    ++wave.setAside;
+    lastSetAside = mail.oldSlot;
+}
+
+void addToWave(MailOutcome&& outcome, WaveOutcome& wave) {
+    if (outcome.setAside) ++wave.setAside;
+    for (std::string& note : outcome.notes) wave.notes.push_back(std::move(note));
+    if (outcome.fatal) wave.fatal = outcome.fatal;
+}
+
+// Mail set aside where path says, and the operator told; fatal where it
+// could not be.
+void noteSetAside(const dos::Result<std::string>& path, const std::string& name, const std::string& why, MailOutcome& outcome) {
+    if (!path) {
+        outcome.fatal = path.error();
+        return;
+    }
+    outcome.setAside = true;
+    outcome.notes.push_back(name + " was set aside as " + *path + ": " + why);
+}
+
+// The held file's name, the last part of a placement's path.
+std::string heldName(const FileStep& step) { return step.path.substr(step.path.rfind('/') + 1); }
+
+}  // namespace
+
+MailWaves::MailWaves(const WorkPlan& plan, RunFolders& folders, Journal& journal)
+    : plan_(plan), folders_(folders), journal_(journal), group_(kDataDirectory, dos::syncMethodFor(kDataDirectory)) {}
+
+WaveOutcome MailWaves::vacate() {
+    WaveOutcome wave;
+    std::vector<bool> renamed(plan_.mail.size(), false);
+    std::vector<Reading> readings = readInPlace(renamed);
+    // A step for every planned file, one more for each to be copied, the
+    // folders, and a few set aside on the way: the journal's list grows once.
+    const auto copies = readings.size() - static_cast<std::size_t>(std::count(renamed.begin(), renamed.end(), true));
+    journal_.reserveSteps(plan_.mail.size() + copies + kStepsBesides);
+    vacateAll(renamed, wave);
+    if (!wave.fatal) readHeld(readings, wave);
+    if (!wave.fatal) journalPlacements(readings, wave);
+    return wave;
+}
+
+// One reading for each moving letter; renamed marks each planned file that
+// moves in one rename.
+std::vector<MailWaves::Reading> MailWaves::readInPlace(std::vector<bool>& renamed) const {
+    std::vector<Reading> readings;
+    readings.reserve(static_cast<std::size_t>(std::count_if(
+        plan_.mail.begin(), plan_.mail.end(), [](const PlannedMail& mail) { return mail.action == MailAction::Move; })));
+    for (std::size_t i = 0; i < plan_.mail.size(); ++i) {
+        if (plan_.mail[i].action != MailAction::Move) continue;
+        Reading& reading = readings.emplace_back();
+        MailForm form;
+        dos::FileId id;
+        // One that can't be read where it lies is held, and read there.
+        if (!readWhereItLies(plan_.spelling(plan_.mail[i]), form, id)) {
+            reading.kind = StepKind::Held;
+            continue;
+        }
+        if (!form.inForm) {
+            reading = Reading{form.source, form.placed.size, 0, 0, form.placed.checksum, StepKind::Placed, false};
+            continue;
+        }
+        renamed[i] = true;
+        reading = Reading{form.source, 0, id.device, id.inode, 0, StepKind::Renamed, true};
+    }
+    return readings;
+}
+
+void MailWaves::vacateAll(const std::vector<bool>& renamed, WaveOutcome& wave) {
+    std::vector<std::uint32_t> leaving;
+    for (std::size_t i = 0; i < plan_.mail.size(); ++i) {
+        if (!renamed[i]) leaving.push_back(static_cast<std::uint32_t>(i));
+    }
+    if (leaving.empty()) return;
+    const auto stepFor = [this, &leaving](std::size_t i) {
+        const PlannedMail& mail = plan_.mail[leaving[i]];
+        FileStep step;
+        step.kind = mail.action == MailAction::SetAside ? StepKind::SetAside : StepKind::Held;
+        step.name = plan_.spelling(mail);
+        return step;
+    };
+    if (const dos::Status moved = folders_.moveAllIn(leaving.size(), stepFor, journal_, group_); !moved) {
+        wave.fatal = moved.error();
+        return;
+    }
+    // The journal's steps follow the folders it made: the last ones are the files'.
+    const std::size_t files = journal_.contents().fileSteps.size() - leaving.size();
+    std::int16_t lastSetAside = -1;
+    for (std::size_t i = 0; i < leaving.size(); ++i) {
+        const PlannedMail& mail = plan_.mail[leaving[i]];
+        countOut(mail, lastSetAside, wave);
+        if (mail.action != MailAction::SetAside) continue;
+        wave.notes.push_back(plan_.spelling(mail) + " was set aside as " + journal_.contents().fileSteps[files + i].path +
+                             ": " + plan_.why(mail));
+    }
+}
+
+// Each held file that could not be read where it lay read now, for its form
+// and content, before any placement is journaled: a recovery knows the files
+// by what the lines say.
+void MailWaves::readHeld(std::vector<Reading>& readings, WaveOutcome& wave) {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < plan_.mail.size() && !wave.fatal; ++i) {
+        const PlannedMail& mail = plan_.mail[i];
+        if (mail.action != MailAction::Move) continue;
+        Reading& reading = readings[next++];
+        if (reading.kind != StepKind::Held) continue;
+        reading.kind = StepKind::Folder;
+        const std::string held = plan_.spelling(mail);
+        dos::Result<dos::File> file = dos::openInFolder(folders_.heldFolder(), held, dos::OpenMode::ReadBinary);
+        if (!file && file.error().err == ENOENT) continue;
+        const dos::Result<MailForm> form = file ? lookAtMail(*file) : dos::Result<MailForm>(file.error());
+        if (file) (void)file->close();
+        if (!form) {
+            MailOutcome kept;
+            keep(held, dos::describe(form.error()), kept);
+            addToWave(std::move(kept), wave);
+            continue;
+        }
+        reading = Reading{form->source, form->placed.size, 0, 0, form->placed.checksum, StepKind::Placed, form->inForm};
+    }
+}
+
+// Every placement journaled with one sync. A letter whose new number is
+// taken goes into the run's folder: an undo finds it there too.
+void MailWaves::journalPlacements(const std::vector<Reading>& readings, WaveOutcome& wave) {
+    bool anyRenamed = false;
+    for (std::size_t i = 0, next = 0; i < plan_.mail.size(); ++i) {
+        if (plan_.mail[i].action != MailAction::Move) continue;
+        const Reading& reading = readings[next++];
+        if (reading.kind == StepKind::Folder) continue;
+        anyRenamed = anyRenamed || reading.kind == StepKind::Renamed;
+        placedSlots_.push_back(plan_.mail[i].oldSlot);
+    }
+    if (placedSlots_.empty()) return;
+    if (anyRenamed) {
+        if (const dos::Status made = folders_.makeRunFolder(journal_); !made) {
+            wave.fatal = made.error();
+            return;
+        }
+    }
+    // The steps are made in order: each the next moving letter with a reading.
+    std::size_t planAt = 0;
+    std::size_t readingAt = 0;
+    const auto stepFor = [&](std::size_t) {
+        while (plan_.mail[planAt].action != MailAction::Move || readings[readingAt].kind == StepKind::Folder) {
+            if (plan_.mail[planAt].action == MailAction::Move) ++readingAt;
+            ++planAt;
+        }
+        const PlannedMail& mail = plan_.mail[planAt++];
+        const Reading& reading = readings[readingAt++];
+        FileStep step;
+        step.kind = reading.kind;
+        step.name = plan_.newName(mail);
+        step.path = reading.kind == StepKind::Renamed ? plan_.spelling(mail)
+                                                      : folders_.heldFolder().path() + "/" + plan_.spelling(mail);
+        step.byRename = reading.byRename;
+        step.source = reading.source;
+        const bool renamed = reading.kind == StepKind::Renamed;
+        step.placed = renamed ? reading.source : FileCheck{reading.placedSize, reading.placedChecksum};
+        step.device = reading.device;
+        step.inode = reading.inode;
+        return step;
+    };
+    firstPlacement_ = journal_.contents().fileSteps.size();
+    if (const dos::Status announced = journal_.fileSteps(placedSlots_.size(), stepFor); !announced) {
+        placedSlots_.clear();
+        wave.fatal = announced.error();
+    }
+}
+
+MailOutcome MailWaves::place(std::int16_t oldSlot) {
+    MailOutcome outcome;
+    while (nextPlacement_ < placedSlots_.size() && placedSlots_[nextPlacement_] < oldSlot) ++nextPlacement_;
+    if (nextPlacement_ == placedSlots_.size() || placedSlots_[nextPlacement_] != oldSlot) return outcome;
+    // A copy: the journal's steps grow when a letter is kept.
+    const FileStep step = journal_.contents().fileSteps[firstPlacement_ + nextPlacement_];
+    if (step.kind == StepKind::Renamed) return placeByOneRename(step);
+    const std::string held = heldName(step);
+    // Every new number was free once the old files were held; a file there
+    // now is nobody's mail that could be trusted to be this player's. A
+    // rename that never replaces finds it by itself.
+    const dos::Error taken{dos::Op::Open, EEXIST, step.name, {}};
+    if (!step.byRename) {
+        // The game may delete mail: a letter gone before it was held leaves nothing to copy.
+        const dos::Result<bool> there = dos::existsInFolder(folders_.heldFolder(), held);
+        if (!there) {
+            outcome.fatal = there.error();
+            return outcome;
+        }
+        if (!*there) return outcome;
+        const dos::Result<dos::Entry> target = dos::query(step.name);
+        if (!target) {
+            outcome.fatal = target.error();
+            return outcome;
+        }
+        if (target->exists()) {
+            keep(held, dos::describe(taken), outcome);
+            return outcome;
+        }
+    }
+    bool made = false;
+    const dos::Status placed =
+        step.byRename ? dos::moveOutOfFolder(folders_.heldFolder(), held, step.name) : placeByCopy(step, held, made);
+    if (placed) {
+        outcome.moved = true;
+        return outcome;
+    }
+    if (step.byRename && placed.error().err == EEXIST) {
+        keep(held, dos::describe(taken), outcome);
+        return outcome;
+    }
+    // A copy that can't be taken away would show under the new number: only an undo can tidy up.
+    if (made && !takenAway(step.name)) {
+        outcome.fatal = placed.error();
+        return outcome;
+    }
+    keep(held, dos::describe(placed.error()), outcome);
+    return outcome;
+}
+
+// Straight from the old name to the new one, which the letters before it
+// have left; never replacing a file that is there anyway: that one is the
+// game's, and the letter, which can't stay under a number another player
+// gets, is set aside.
+MailOutcome MailWaves::placeByOneRename(const FileStep& step) {
+    MailOutcome outcome;
+    const dos::Status renamed = dos::renameFile(step.path, step.name);
+    if (renamed) {
+        outcome.moved = true;
+        return outcome;
+    }
+    // The game may delete mail: there is nothing left to move.
+    if (renamed.error().err == ENOENT) return outcome;
+    const dos::Error why =
+        renamed.error().err == EEXIST ? dos::Error{dos::Op::Open, EEXIST, step.name, {}} : renamed.error();
+    setAside(step.path, dos::describe(why), outcome);
+    return outcome;
+}
+
+// The new file keeps the old one's owner and mode. made says whether a new
+// file was made, whole or not.
+dos::Status MailWaves::placeByCopy(const FileStep& step, const std::string& held, bool& made) {
+    dos::Result<dos::File> from = dos::openInFolder(folders_.heldFolder(), held, dos::OpenMode::ReadText);
+    if (!from) return from.error();
+    dos::Result<dos::File> to = dos::openFile(step.name, dos::OpenMode::WriteText);
+    if (!to) return to.error();
+    made = true;
+    dos::Status copied = keepOwnership(*to, *from);
+    if (copied) copied = copyTextStream(*from, *to);
+    (void)from->close();
+    if (copied) copied = group_.add(*to);
+    const dos::Status closed = to->close();
+    if (!copied) return copied;
+    return closed;
+}
+
+void MailWaves::keep(const std::string& held, const std::string& why, MailOutcome& outcome) {
+    noteSetAside(folders_.keepHeld(held, journal_), held, why, outcome);
+}
+
+void MailWaves::setAside(const std::string& name, const std::string& why, MailOutcome& outcome) {
+    noteSetAside(folders_.setAsideUnplaced(name, journal_), name, why, outcome);
+}
+
+dos::Status MailWaves::makeDurable(dos::File& players) {
+    if (const dos::Status written = group_.add(players); !written) return written;
+    return folders_.commitPlacements(group_);
+}

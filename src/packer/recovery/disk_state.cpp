@@ -1,0 +1,87 @@
+#include "packer/recovery/disk_state.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "packer/base/names.h"
+#include "packer/game/leftovers.h"
+#include "packer/game/temp_name.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+std::optional<dos::Entry> plainFileAt(std::string_view path) {
+    const dos::Result<dos::Entry> entry = dos::query(path);
+    if (!entry || entry->found != dos::Found::Exists || entry->type != dos::Type::File) return std::nullopt;
+    return *entry;
+}
+
+// A file with the size asked for is read to compare its content.
+bool holds(std::string_view path, const FileCheck& check) {
+    const std::optional<dos::Entry> entry = plainFileAt(path);
+    if (!entry || entry->size != check.size) return false;
+    const dos::Result<FileCheck> content = checkFile(path);
+    return content && *content == check;
+}
+
+bool hasJournaledIdentity(const JournalContents& contents, std::string_view path) {
+    const std::optional<dos::Entry> entry = plainFileAt(path);
+    return entry && identityOf(*entry) == contents.original;
+}
+
+// A relative path that never climbs out lies inside the data directory.
+bool insideDataDirectory(std::string_view path) {
+    if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+        if (path.substr(start, end - start) == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool inAnotherDirectory(const JournalContents& contents) {
+    if (!contents.directory) return false;
+    const dos::Result<dos::DirectoryId> here = dos::identifyDirectory("");
+    // Where it can't be told, nothing outside is touched.
+    return !here || *here != *contents.directory;
+}
+
+// The journaled path first, then the run's temporary places.
+std::vector<std::string> candidates(const JournalContents& contents) {
+    std::vector<std::string> paths{contents.tempName};
+    for (std::string& path : findLeftovers(kTempDirectory, kTempPrefix)) {
+        if (path != contents.tempName) paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+}  // namespace
+
+// The file the run moved aside is known by its identity without a read, so
+// a disk that fails reads can't keep a run from putting it back.
+bool holdsOriginal(const JournalContents& contents, std::string_view path) {
+    if (hasJournaledIdentity(contents, path)) return true;
+    const std::optional<FileCheck> check = contents.originalCheck();
+    return check && holds(path, *check);
+}
+
+DiskState lookAtDisk(const JournalContents& contents, std::string_view playerName) {
+    DiskState disk;
+    disk.inCopy = inAnotherDirectory(contents);
+    disk.playerIsOriginal = holdsOriginal(contents, playerName);
+    if (contents.packed) {
+        disk.playerIsPacked = holds(playerName, *contents.packed);
+    } else if (contents.committed) {
+        // The first format kept no checksum of the packed file: whatever is not the original.
+        disk.playerIsPacked = !disk.playerIsOriginal && plainFileAt(playerName).has_value();
+    }
+    for (const std::string& path : candidates(contents)) {
+        if (!holdsOriginal(contents, path)) continue;
+        const bool ours = insideDataDirectory(path) || (!disk.inCopy && hasJournaledIdentity(contents, path));
+        if (!disk.original || (ours && !disk.original->ours)) disk.original = OriginalCopy{path, ours};
+        if (ours) break;
+    }
+    return disk;
+}

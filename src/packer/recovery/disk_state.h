@@ -1,0 +1,34 @@
+#pragma once
+// What an interrupted or failed run left on disk, told by content: the
+// journal may say more or less than got to the disk, so the files decide.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "packer/journal/journal.h"
+
+// A file that holds the journaled original player data outside "PLAYER.DAT".
+struct OriginalCopy {
+    std::string path;
+    // It may be renamed or deleted: it lies inside the data directory or its
+    // "PLTMP", or is the journaled file itself in the directory the run
+    // worked in. Any other file is only ever read.
+    bool ours = false;
+};
+
+struct DiskState {
+    bool inCopy = false;  // the data directory is not the one the journal was begun in
+    bool playerIsOriginal = false;
+    bool playerIsPacked = false;
+    std::optional<OriginalCopy> original;  // the best place holding the original, ours first
+};
+
+// Looks at "PLAYER.DAT" (spelt playerName), the journaled temporary path and
+// the run's temporary places: "PLTMP", the data directory and TMP. A journal
+// of the first format tells the original by its identity alone.
+DiskState lookAtDisk(const JournalContents& contents, std::string_view playerName);
+
+// Whether the file at path holds the journaled original player data: it has
+// the journaled identity, or the original's size and checksum.
+bool holdsOriginal(const JournalContents& contents, std::string_view path);

@@ -1,0 +1,19 @@
+#include "packer/recovery/roll_back.h"
+
+#include "packer/base/diagnostics.h"
+#include "packer/recovery/undo.h"
+#include "packer/recovery/whereabouts.h"
+
+bool putBack(Journal& journal, const std::string& playerName) {
+    const UndoResult undone = undoRun(journal, playerName);
+    if (!undone.status) {
+        diagnose(undone.status.error());
+        tellUnfinished("the roll-back is incomplete", journal.contents(), playerName, journal.name());
+        return undone.playersBack;
+    }
+    if (const dos::Status removed = journal.remove(); !removed) {
+        diagnose(removed.error());
+        diagnose(journal.name() + " may stay behind the roll-back; the next run tidies it up");
+    }
+    return true;
+}

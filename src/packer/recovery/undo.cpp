@@ -1,0 +1,234 @@
+#include "packer/recovery/undo.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "packer/base/diagnostics.h"
+#include "packer/base/names.h"
+#include "packer/game/mail.h"
+#include "packer/recovery/disk_state.h"
+#include "packer/recovery/held_files.h"
+
+namespace {
+
+// The directory part of a DOS path; "" for a bare name.
+std::string directoryOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    if (cut == std::string::npos) return "";
+    return cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
+}
+
+// A query that fails decides nothing: taking the file for missing could
+// leave a copy behind or move a file onto another.
+dos::Result<bool> exists(std::string_view path) {
+    const dos::Result<dos::Entry> entry = dos::query(path);
+    if (!entry) return entry.error();
+    return entry->exists();
+}
+
+dos::Status putPlayersBack(const std::string& from, const std::string& playerName) {
+    if (const dos::Status replaced = dos::replaceFile(from, playerName); !replaced) return replaced;
+    if (const dos::Status synced = dos::syncDirectory(kDataDirectory); !synced) return synced;
+    return dos::syncDirectory(directoryOf(from));
+}
+
+dos::Status copyStream(const std::string& from, dos::File& to) {
+    dos::Result<dos::File> source = dos::openFile(from, dos::OpenMode::ReadBinary);
+    if (!source) return source.error();
+    std::uint8_t chunk[32 * 1024];
+    while (true) {
+        const dos::Result<std::size_t> got = source->read(chunk);
+        if (!got) return got.error();
+        if (*got == 0) return {};
+        if (const dos::Status written = to.write(std::span<const std::uint8_t>(chunk, *got)); !written) return written;
+    }
+}
+
+// Another directory's file is only read: its content comes into this
+// directory's player file, and the journal says the original is there now.
+dos::Status copyPlayersIn(Journal& journal, const std::string& from, const std::string& playerName) {
+    const dos::Status copied =
+        dos::replaceWithContent(kDataDirectory, playerName, dos::inCaseStyleOf(kPlayerSideName, playerName),
+                                dos::OpenMode::WriteBinary, [&](dos::File& to) { return copyStream(from, to); });
+    if (!copied) return copied;
+    JournalContents contents = journal.contents();
+    const dos::Result<FileCheck> check = checkFile(playerName);
+    if (!check) return check.error();
+    if (*check != contents.originalCheck()) return dos::Error{dos::Op::Read, EIO, from, {}};
+    const dos::Result<dos::Entry> entry = dos::query(playerName);
+    if (!entry) return entry.error();
+    const dos::Result<dos::DirectoryId> here = dos::identifyDirectory(kDataDirectory);
+    if (!here) return here.error();
+    contents.original = identityOf(*entry);
+    contents.directory = *here;
+    // The letters renamed in one go are files of the other directory: from
+    // now on only their content tells them.
+    FileSteps steps;
+    steps.reserve(contents.fileSteps.size());
+    for (FileStep step : contents.fileSteps) {
+        if (step.kind == StepKind::Renamed) step.device = step.inode = 0;
+        steps.push_back(step);
+    }
+    contents.fileSteps = std::move(steps);
+    if (const dos::Status rewritten = journal.rewriteAs(std::move(contents)); !rewritten) return rewritten;
+    diagnose("the original player data was copied from " + from + " into " + playerName + "; " + from +
+             " belongs to another directory and is left as it is");
+    return {};
+}
+
+dos::Status playersBack(Journal& journal, const std::string& playerName) {
+    const JournalContents& contents = journal.contents();
+    const DiskState disk = lookAtDisk(contents, playerName);
+    const std::optional<OriginalCopy>& original = disk.original;
+    // With nothing dropped the new file holds the same bytes: the journaled
+    // file still goes back, so the directory is as it was.
+    if (original && original->ours && (!disk.playerIsOriginal || original->path == contents.tempName)) {
+        return putPlayersBack(original->path, playerName);
+    }
+    if (disk.playerIsOriginal) return {};
+    if (original) return copyPlayersIn(journal, original->path, playerName);
+    return dos::Error{dos::Op::Replace, ENOENT, contents.tempName, playerName};
+}
+
+// A move whose line came before its step, or whose put-back came before its
+// own line: what is on disk tells which part was done. The old file is back
+// under its name by now when it was held; only a journal of an earlier
+// version has moves whose old file was deleted, leaving the copy to go back.
+dos::Status putMailBack(const JournaledMove& move, const std::string& playerName) {
+    const std::string oldName = mailName(move.oldSlot);
+    const std::string newName = mailName(move.newSlot);
+    const dos::Result<bool> oldFound = exists(oldName);
+    if (!oldFound) return oldFound.error();
+    const dos::Result<bool> newFound = exists(newName);
+    if (!newFound) return newFound.error();
+    if (!*oldFound && !*newFound) {
+        // The game may delete mail; the players matter more than a letter.
+        diagnose("the mail of old slot " + std::to_string(move.oldSlot) + " is gone: neither " + oldName + " nor " +
+                 newName + " exists");
+        return {};
+    }
+    if (*oldFound) {
+        // The new file is a copy, whole or not.
+        if (!*newFound) return {};
+        return dos::deleteFile(newName);
+    }
+    return dos::renameFile(newName, dos::inCaseStyleOf(oldName, playerName));
+}
+
+// The file steps journaled after the first movesBefore moves were started,
+// the last first.
+dos::Status undoFileSteps(const JournalContents& contents, std::size_t movesBefore) {
+    for (std::size_t at = contents.fileSteps.size(); at-- > 0;) {
+        const FileStep step = contents.fileSteps[at];
+        if (step.movesBefore != movesBefore) continue;
+        if (const dos::Status undone = undoFileStep(step); !undone) return undone;
+    }
+    return {};
+}
+
+bool isPlacement(StepKind kind) {
+    return kind == StepKind::Placed || kind == StepKind::Kept || kind == StepKind::Renamed;
+}
+
+// Whether any step is of the kind.
+bool anyOf(const FileSteps& steps, bool (*is)(StepKind)) {
+    for (std::size_t at = 0; at < steps.size(); ++at) {
+        if (is(steps.kindAt(at))) return true;
+    }
+    return false;
+}
+
+bool isRename(StepKind kind) { return kind == StepKind::Renamed; }
+
+// Only a run that renamed letters in one step needs to know whether this is
+// still its directory.
+dos::Result<RenameSite> renameSiteOf(const JournalContents& contents) {
+    RenameSite site{true, runFolderOf(contents)};
+    if (!anyOf(contents.fileSteps, isRename)) return site;
+    const dos::Result<dos::DirectoryId> here = dos::identifyDirectory(kDataDirectory);
+    if (!here) return here.error();
+    site.sameDirectory = contents.directory && *here == *contents.directory;
+    return site;
+}
+
+// The steps of the one kind, the last first, then on disk together.
+dos::Status undoAll(const JournalContents& contents, bool placements, const RenameSite& site, dos::GroupSync& group) {
+    bool any = false;
+    for (std::size_t at = contents.fileSteps.size(); at-- > 0;) {
+        const StepKind kind = contents.fileSteps.kindAt(at);
+        if (isPlacement(kind) != placements || kind == StepKind::Folder) continue;
+        const FileStep step = contents.fileSteps[at];
+        const dos::Status undone = kind == StepKind::Renamed ? undoRename(step, site, &group) : undoFileStep(step, &group);
+        if (!undone) return undone;
+        any = true;
+    }
+    if (!any || group.method() != dos::SyncMethod::FileSystem) return {};
+    return group.commit(kDataDirectory, {});
+}
+
+// A folder that still holds a letter the undo set aside stays, as do the folders above it.
+dos::Status removeFolders(const JournalContents& contents, const RenameSite& site) {
+    for (std::size_t at = contents.fileSteps.size(); at-- > 0;) {
+        if (contents.fileSteps.kindAt(at) != StepKind::Folder) continue;
+        const dos::Status removed = undoFileStep(contents.fileSteps[at]);
+        if (removed) continue;
+        if (removed.error().err != ENOTEMPTY && removed.error().err != EEXIST) return removed;
+        const dos::Result<bool> holds = holdsSetAsideLetters(contents, site);
+        if (!holds) return holds.error();
+        if (!*holds) return removed;
+    }
+    return {};
+}
+
+// A run that journals no mail moves changed its mail in waves, and is undone
+// in waves: every placement taken back and that journaled, so the names are
+// the held files' own again; then every held and set-aside file back under
+// its name; then the folders.
+dos::Status undoWaves(Journal& journal) {
+    dos::GroupSync group(kDataDirectory, dos::syncMethodFor(kDataDirectory));
+    const dos::Result<RenameSite> site = renameSiteOf(journal.contents());
+    if (!site) return site.error();
+    if (!journal.contents().placementsUndone) {
+        if (const dos::Status undone = undoAll(journal.contents(), true, *site, group); !undone) return undone;
+        if (anyOf(journal.contents().fileSteps, isPlacement)) {
+            if (const dos::Status written = journal.placementsUndone(); !written) return written;
+        }
+    }
+    const JournalContents& contents = journal.contents();
+    if (const dos::Status undone = undoAll(contents, false, *site, group); !undone) return undone;
+    return removeFolders(contents, *site);
+}
+
+}  // namespace
+
+UndoResult undoRun(Journal& journal, const std::string& playerName) {
+    UndoResult result;
+    result.status = playersBack(journal, playerName);
+    // A replace that was made before a sync failed has put them back all the same.
+    result.playersBack = holdsOriginal(journal.contents(), playerName);
+    if (!result.status) return result;
+    // Every move put back must be journaled before the next one is: an undo
+    // cut off without it could take a put-back file for a copy.
+    if (journal.broken()) result.status = journal.rewrite();
+    if (!result.status) return result;
+    const JournalContents& contents = journal.contents();
+    if (contents.moves.empty()) {
+        result.status = undoWaves(journal);
+        return result;
+    }
+    // Held and set-aside files go back before the move they came in, so the
+    // names they had are free again in the order they were taken.
+    for (std::size_t i = contents.moves.size();; --i) {
+        result.status = undoFileSteps(contents, i);
+        if (!result.status || i == 0) return result;
+        const JournaledMove& move = contents.moves[i - 1];
+        if (move.state == MoveState::Failed || move.state == MoveState::Undone) continue;
+        result.status = putMailBack(move, playerName);
+        if (result.status) result.status = dos::syncDirectory(kDataDirectory);
+        if (result.status) result.status = journal.undone(i - 1);
+        if (!result.status) return result;
+    }
+}

@@ -1,0 +1,111 @@
+#include "packer/report/usage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "packer/base/failures.h"
+#include "packer/report/failure_text.h"
+
+namespace {
+
+constexpr const char* kIntroduction =
+    "Usage: dvpack [--quiet | --check] [-h | --help | --version]\n"
+    "\n"
+    "Packs the game's player file in the current directory: the live records of\n"
+    "PLAYER.DAT are copied in their order into a new PLAYER.DAT and the slots of\n"
+    "deleted players are dropped. Each moved player's mail file MAILn.DAT is\n"
+    "renamed to the player's new slot number, the mail of dropped slots is\n"
+    "deleted, and the slot number in MARRAGE.DAT is updated. Run it in the game's\n"
+    "directory; arguments that don't begin with \"-\" are ignored. A completed run\n"
+    "ends with one summary line on standard error: the records kept and dropped,\n"
+    "the mail files moved and deleted, the marriage slot, and what an error left.\n"
+    "\n"
+    "Options:\n"
+    "  --check     say what a run would do, changing nothing (see below)\n"
+    "  -h, --help  this text\n"
+    "  --quiet     no summary line at the end of a run\n"
+    "  --version   the program's version\n"
+    "Any other argument beginning with \"-\" ends dvpack before it touches anything.\n"
+    "\n";
+
+constexpr const char* kCheck =
+    "\n"
+    "With --check dvpack only looks, as a run would: at an interrupted run's\n"
+    "journal, leftover temporary files, PLAYER.DAT, each mail file and MARRAGE.DAT.\n"
+    "It prints on standard output what a run would do (the records kept and\n"
+    "dropped, each mail file to move, delete or set aside, the marriage slot's old\n"
+    "and new value, every error line with its number), changes nothing, shows no\n"
+    "screen, and exits with the code of the run's first error that stops it, else:\n"
+    "  0    a run would complete with no error line\n"
+    "  1    a run would complete, with the error lines listed (after a run, 1\n"
+    "       means it completed, with or without error lines)\n"
+    "While another dvpack run holds the directory it says so and exits with 10 at\n"
+    "once. What only the disk can tell (a write, a sync or a rename failing) shows\n"
+    "only in a run.\n";
+
+constexpr const char* kEnvironment =
+    "\n"
+    "Environment:\n"
+    "  TMP             directory for the temporary player file, tried before\n"
+    "                  PLTMP and the current directory\n"
+    "  DVPACK_CLOCK    real (default) or virtual: virtual time ends every wait at once\n"
+    "  DVPACK_DISPLAY  dump: an exact dump of the screen at exit, for tests\n"
+    "\n"
+    "The manual page dvpack(1) says what stays on disk after each error.\n";
+
+std::string exitCodeLine(int exitCode, const std::string& meaning) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%-4d", exitCode);
+    return "  " + std::string(code) + " " + meaning + "\n";
+}
+
+// "1" lists the errors the run goes on after; each stopping exit code its
+// errors, one a line, in the table's order.
+std::string exitCodes() {
+    std::string goesOn;
+    std::map<int, std::vector<std::string>> stops;
+    for (const FailureRow& row : failureRows()) {
+        if (row.exitCode == 0) {
+            goesOn += (goesOn.empty() ? "" : ", ") + printedNumber(row.number);
+        } else {
+            stops[row.exitCode].push_back("error " + printedNumber(row.number) + ": " + plainText(row.message));
+        }
+    }
+    std::string text = "Exit codes:\n";
+    text += exitCodeLine(0, "--help or --version");
+    text += exitCodeLine(1, "packed (also after the errors " + goesOn + " on the screen)");
+    text += exitCodeLine(kUnknownOptionExitCode, "an unknown option: nothing was touched");
+    for (const auto& [exitCode, errors] : stops) {
+        text += exitCodeLine(exitCode, errors.front());
+        for (std::size_t i = 1; i < errors.size(); ++i) text += "       " + errors[i] + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string helpText() { return kIntroduction + exitCodes() + kCheck + kEnvironment; }
+
+Request readArguments(int argc, const char* const* argv) {
+    Request pack;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (!argument.starts_with('-')) continue;
+        if (argument == "--quiet") {
+            pack.quiet = true;
+            continue;
+        }
+        if (argument == "--check") {
+            pack.check = true;
+            continue;
+        }
+        if (argument == "-h" || argument == "--help") return {Request::Kind::Answer, helpText()};
+        if (argument == "--version") return {Request::Kind::Answer, std::string("dvpack ") + DVPACK_VERSION + "\n"};
+        return {Request::Kind::Refuse, "unknown option " + std::string(argument) + "; dvpack --help lists the options"};
+    }
+    return pack;
+}

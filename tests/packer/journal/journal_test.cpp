@@ -1,0 +1,332 @@
+// The journal's lines and the journal read back: a line cut short is told
+// from a whole one, only the last line may be, and what the lines say is
+// what the run wrote.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game_dir.h"
+#include "packer/journal/journal.h"
+#include "packer/journal/journal_line.h"
+#include "packer_test.h"
+
+namespace {
+
+using namespace gamedir;
+using packertest::PackerTest;
+using Words = std::vector<std::string>;
+
+TEST(JournalLine, WordsComeBackAsWrittenWhateverTheyHold) {
+    const Words cases[] = {
+        {"begin", "472", "2049", "1234", "PLTMP\\RCTP0.$$$"},
+        {"begin", "1", "2", "3", "/tmp/with space/100% sure\n\x7F"},
+        {"commit", "none"},
+        {"move", "32767", "0"},
+        // Empty words, the fuzzer's first among them: a lone empty word, and one
+        // that lost the blank after it.
+        {""},
+        {"", "move", "2"},
+        {"", ""},
+        {"done", "", "1"},
+    };
+    for (const Words& words : cases) {
+        const std::string line = journalLine(words);
+        ASSERT_EQ(line.back(), '\n');
+        EXPECT_EQ(line.find('\n'), line.size() - 1) << words.back();
+        EXPECT_EQ(journalWords(line.substr(0, line.size() - 1)), words) << words.back();
+    }
+}
+
+TEST(JournalLine, ALineCutShortOrChangedIsNoLine) {
+    const std::string line = journalLine({"done", "4", "2"});
+    const std::string text = line.substr(0, line.size() - 1);
+    for (std::size_t cut = 0; cut < text.size(); ++cut) EXPECT_EQ(journalWords(text.substr(0, cut)), std::nullopt) << cut;
+    std::string changed = text;
+    changed[5] = '5';
+    EXPECT_EQ(journalWords(changed), std::nullopt);
+    EXPECT_EQ(journalWords("move 2 1 0000000g"), std::nullopt);
+}
+
+class JournalFile : public PackerTest {};
+
+// The moves an earlier version journaled one file at a time are still read,
+// kept by the rewrite a resumed journal starts with, and the lines a run goes
+// on with follow them.
+TEST_F(JournalFile, ReadBackItTellsWhatTheRunDid) {
+    const OriginalPlayers original{{472, 7, 99}, 0xCAFEF00Du, {7, 12}};
+    dos::Result<Journal> begun = Journal::begin("PLTMP\\RCTP3.$$$", original, "PLAYER.DAT");
+    ASSERT_TRUE(begun);
+    std::string bytes = fileBytes("DVPACK.JNL");
+    for (const Words& words : std::vector<Words>{{"move", "2", "1"}, {"done", "2", "1"}, {"move", "4", "2"},
+                                                 {"failed", "4", "2"}, {"move", "5", "3"}}) {
+        bytes += journalLine(words);
+    }
+    putFile("DVPACK.JNL", bytes);
+    const dos::Result<std::optional<FoundJournal>> found = readJournal();
+    ASSERT_TRUE(found && *found && (*found)->contents);
+    dos::Result<Journal> journal = Journal::resume((*found)->name, *(*found)->contents);
+    ASSERT_TRUE(journal);
+    EXPECT_EQ(fileBytes("DVPACK.JNL"), bytes);
+    const MarriageStamp stamp{7, 31, 3, 1'700'000'000'123'456'789};
+    ASSERT_TRUE(journal->commit({236, 0xFFFFFFFFu}, JournaledMarriage{4, -1, stamp}).ok());
+    ASSERT_TRUE(journal->undone(0).ok());
+    const dos::Result<std::optional<FoundJournal>> read = readJournal();
+    ASSERT_TRUE(read && *read && (*read)->contents);
+    const JournalContents& contents = *(*read)->contents;
+    EXPECT_EQ(contents.tempName, "PLTMP\\RCTP3.$$$");
+    EXPECT_EQ(contents.original, (FileIdentity{472, 7, 99}));
+    EXPECT_EQ(contents.originalCheck(), (FileCheck{472, 0xCAFEF00Du}));
+    EXPECT_EQ(contents.directory, (dos::DirectoryId{7, 12}));
+    ASSERT_EQ(contents.moves.size(), 3u);
+    EXPECT_EQ(contents.moves[0].state, MoveState::Undone);
+    EXPECT_EQ(contents.moves[1].state, MoveState::Failed);
+    EXPECT_EQ(contents.moves[2].state, MoveState::Started);
+    EXPECT_TRUE(contents.committed);
+    EXPECT_EQ(contents.packed, (FileCheck{236, 0xFFFFFFFFu}));
+    ASSERT_TRUE(contents.marriage);
+    EXPECT_EQ(contents.marriage->oldSlot, 4);
+    EXPECT_EQ(contents.marriage->newSlot, -1);
+    EXPECT_EQ(contents.marriage->stamp, stamp);
+}
+
+// An operator may upgrade while an interrupted run's journal is on disk: the
+// first format still reads, and a rewrite keeps it as it was.
+TEST_F(JournalFile, TheFirstFormatStillReads) {
+    struct Case {
+        const char* what;
+        std::vector<Words> lines;
+        bool committed;
+        std::optional<std::int32_t> newSlot;
+    };
+    const Case cases[] = {
+        {"begun", {{"begin", "236", "1", "2", "RCTP0.$$$"}, {"move", "2", "1"}}, false, std::nullopt},
+        {"committed with a marriage", {{"begin", "236", "1", "2", "RCTP0.$$$"}, {"commit", "2"}}, true, 2},
+        {"committed without one", {{"begin", "236", "1", "2", "RCTP0.$$$"}, {"commit", "none"}}, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string bytes;
+        for (const Words& words : c.lines) bytes += journalLine(words);
+        putFile("DVPACK.JNL", bytes);
+        dos::Result<std::optional<FoundJournal>> read = readJournal();
+        ASSERT_TRUE(read && *read && (*read)->contents) << c.what;
+        const JournalContents& contents = *(*read)->contents;
+        EXPECT_EQ(contents.original, (FileIdentity{236, 1, 2})) << c.what;
+        EXPECT_EQ(contents.originalCheck(), std::nullopt) << c.what;
+        EXPECT_EQ(contents.directory, std::nullopt) << c.what;
+        EXPECT_EQ(contents.committed, c.committed) << c.what;
+        EXPECT_EQ(contents.packed, std::nullopt) << c.what;
+        EXPECT_EQ(contents.marriage ? std::optional<std::int32_t>(contents.marriage->newSlot) : std::nullopt, c.newSlot)
+            << c.what;
+        dos::Result<Journal> resumed = Journal::resume((*read)->name, contents);
+        ASSERT_TRUE(resumed) << c.what;
+        EXPECT_EQ(fileBytes("DVPACK.JNL"), bytes) << c.what;
+    }
+}
+
+TEST_F(JournalFile, LinesOfTheSecondFormatThatDontReadAreDamage) {
+    const std::string begin = journalLine({"begin", "v2", "236", "9", "1", "2", "3", "4", "RCTP0.$$$"});
+    const std::vector<Words> damaged = {
+        {"commit", "v3", "236", "9", "none"},
+        {"commit", "v2", "236", "9"},
+        {"commit", "v2", "236", "9", "4", "2", "1", "2", "3"},
+        {"commit", "v2", "236", "x", "none"},
+        {"commit", "v2", "236", "9", "4", "2", "1", "2", "3", "later"},
+    };
+    for (const Words& words : damaged) {
+        putFile("DVPACK.JNL", begin + journalLine(words) + journalLine({"undone", "2", "1"}));
+        const dos::Result<std::optional<FoundJournal>> read = readJournal();
+        ASSERT_FALSE(read.ok()) << words.size();
+        EXPECT_EQ(read.error().err, EBADMSG);
+    }
+}
+
+// The files held and set aside, and the folders made, each where it fell
+// among the moves of an earlier version's journal, also after the journal is
+// written afresh.
+TEST_F(JournalFile, FileStepsReadBackInTheirPlaceAmongTheMoves) {
+    const std::string run = "DVPACK.OLD/20261222-190412";
+    const std::vector<Words> lines = {
+        {"begin", "v2", "472", "0", "7", "99", "7", "12", "RCTP0.$$$"},
+        {"folder", "DVPACK.OLD"},
+        {"folder", run},
+        {"aside", "mail1.dat", run + "/mail1.dat"},
+        {"move", "2", "1"},
+        {"folder", run + "/HELD"},
+        {"hold", "MAIL2.DAT", run + "/HELD/MAIL2.DAT"},
+        {"done", "2", "1"},
+        {"move", "4", "2"},
+        {"failed", "4", "2"},
+        {"aside", "MAIL 4.DAT", run + "/MAIL 4.DAT"},
+    };
+    std::string bytes;
+    for (const Words& words : lines) bytes += journalLine(words);
+    putFile("DVPACK.JNL", bytes);
+    const std::vector<FileStep> written = {
+        {StepKind::Folder, "", "DVPACK.OLD", 0},
+        {StepKind::Folder, "", run, 0},
+        {StepKind::SetAside, "mail1.dat", run + "/mail1.dat", 0},
+        {StepKind::Folder, "", run + "/HELD", 1},
+        {StepKind::Held, "MAIL2.DAT", run + "/HELD/MAIL2.DAT", 1},
+        {StepKind::SetAside, "MAIL 4.DAT", run + "/MAIL 4.DAT", 2},
+    };
+    for (const bool rewritten : {false, true}) {
+        if (rewritten) {
+            const dos::Result<std::optional<FoundJournal>> found = readJournal();
+            ASSERT_TRUE(found && *found && (*found)->contents);
+            ASSERT_TRUE(Journal::resume((*found)->name, *(*found)->contents));
+        }
+        const dos::Result<std::optional<FoundJournal>> read = readJournal();
+        ASSERT_TRUE(read && *read && (*read)->contents) << rewritten;
+        EXPECT_EQ((*read)->contents->fileSteps, written) << rewritten;
+        ASSERT_EQ((*read)->contents->moves.size(), 2u) << rewritten;
+        EXPECT_EQ((*read)->contents->moves[0].state, MoveState::Done) << rewritten;
+        EXPECT_EQ((*read)->contents->moves[1].state, MoveState::Failed) << rewritten;
+    }
+}
+
+// A wave's steps: many lines with one sync, the placements with the content
+// of both files, and the undo's mark; read back alike, also rewritten.
+TEST_F(JournalFile, AWavesLinesReadBackWithTheContentOfBothFiles) {
+    dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", {{472, 7, 99}, 0, {7, 12}}, "PLAYER.DAT");
+    ASSERT_TRUE(journal);
+    const std::string held = "DVPACK.OLD/20261222-190412/HELD/";
+    std::vector<FileStep> holds = {{StepKind::Held, "MAIL0.DAT", held + "MAIL0.DAT"},
+                                   {StepKind::Held, "MAIL1.DAT", held + "MAIL1.DAT"},
+                                   {StepKind::SetAside, "mail 2.dat", "DVPACK.OLD/20261222-190412/mail 2.dat"}};
+    std::vector<FileStep> placements = {
+        {StepKind::Placed, "MAIL0.DAT", held + "MAIL1.DAT", 0, true, {12, 0xFFFFFFFFu}, {12, 0xFFFFFFFFu}},
+        {StepKind::Placed, "MAIL1.DAT", held + "MAIL2.DAT", 0, false, {0, 0}, {7, 1}},
+        // Straight from the old name: the file's identity, up to the widest numbers.
+        {StepKind::Renamed, "mail2.dat", "mail 3.dat", 0, true, {9, 3}, {9, 3}, 0xFFFFFFFFFFFFFFFFu, std::uint64_t{1} << 40},
+    };
+    const std::uint64_t syncsBefore = dos::faults().calls(dos::Kind::Sync);
+    ASSERT_TRUE(journal->fileSteps(holds).ok());
+    EXPECT_EQ(dos::faults().calls(dos::Kind::Sync), syncsBefore + 1) << "one sync for the wave";
+    ASSERT_TRUE(journal->fileSteps(placements).ok());
+    ASSERT_TRUE(journal->fileStep(StepKind::Kept, "MAIL2.DAT", "DVPACK.OLD/20261222-190412/MAIL2.DAT").ok());
+    ASSERT_TRUE(journal->placementsUndone().ok());
+    std::vector<FileStep> written = holds;
+    written.insert(written.end(), placements.begin(), placements.end());
+    written.push_back({StepKind::Kept, "MAIL2.DAT", "DVPACK.OLD/20261222-190412/MAIL2.DAT"});
+    EXPECT_EQ(journal->contents().fileSteps, written);
+    for (const bool rewritten : {false, true}) {
+        if (rewritten) {
+            ASSERT_TRUE(journal->rewrite().ok());
+        }
+        const dos::Result<std::optional<FoundJournal>> read = readJournal();
+        ASSERT_TRUE(read && *read && (*read)->contents) << rewritten;
+        EXPECT_EQ((*read)->contents->fileSteps, written) << rewritten;
+        EXPECT_TRUE((*read)->contents->placementsUndone) << rewritten;
+        EXPECT_TRUE((*read)->contents->moves.empty()) << rewritten;
+    }
+}
+
+// Cut at every byte, a placement line is no line and only the last may be;
+// a whole one that doesn't read is damage.
+TEST_F(JournalFile, APlacementLineCutAnywhereIsTornAndAWrongOneIsDamage) {
+    struct Case {
+        Words words;
+        FileStep step;
+    };
+    const Case cases[] = {
+        {{"place", "copy", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "8"},
+         {StepKind::Placed, "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", 0, false, {5, 6}, {7, 8}}},
+        {{"rename", "MAIL1.DAT", "MAIL2.DAT", "5", "6", "2049", "77"},
+         {StepKind::Renamed, "MAIL1.DAT", "MAIL2.DAT", 0, true, {5, 6}, {5, 6}, 2049, 77}},
+    };
+    const std::string begin = journalLine({"begin", "v2", "236", "9", "1", "2", "3", "4", "RCTP0.$$$"});
+    for (const Case& c : cases) {
+        const std::string line = journalLine(c.words);
+        // Without its line end a whole line still reads: it is the checksum that tells.
+        for (std::size_t cut = 0; cut + 1 < line.size(); ++cut) {
+            putFile("DVPACK.JNL", begin + line.substr(0, cut));
+            const dos::Result<std::optional<FoundJournal>> read = readJournal();
+            ASSERT_TRUE(read && *read && (*read)->contents) << c.words[0] << cut;
+            EXPECT_TRUE((*read)->contents->fileSteps.empty()) << c.words[0] << cut;
+        }
+        putFile("DVPACK.JNL", begin + line);
+        const dos::Result<std::optional<FoundJournal>> whole = readJournal();
+        ASSERT_TRUE(whole && *whole && (*whole)->contents);
+        EXPECT_EQ((*whole)->contents->fileSteps, std::vector<FileStep>{c.step}) << c.words[0];
+    }
+    const std::string line = journalLine(cases[0].words);
+    const std::vector<Words> damaged = {
+        {"place", "move", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "8"},
+        {"place", "copy", "", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "8"},
+        {"place", "copy", "MAIL1.DAT", "", "5", "6", "7", "8"},
+        {"place", "copy", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7"},
+        {"place", "copy", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "x", "7", "8"},
+        {"place", "rename", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "4294967296"},
+        {"rename", "", "MAIL2.DAT", "5", "6", "2049", "77"},
+        {"rename", "MAIL1.DAT", "", "5", "6", "2049", "77"},
+        {"rename", "MAIL1.DAT", "MAIL2.DAT", "5", "6", "2049"},
+        {"rename", "MAIL1.DAT", "MAIL2.DAT", "5", "6", "2049", "77", "8"},
+        {"rename", "MAIL1.DAT", "MAIL2.DAT", "5", "6", "-1", "77"},
+        {"rename", "MAIL1.DAT", "MAIL2.DAT", "5", "4294967296", "2049", "77"},
+        {"keep", "MAIL2.DAT"},
+        {"unplaced", "now"},
+    };
+    for (const Words& words : damaged) {
+        putFile("DVPACK.JNL", begin + journalLine(words) + line);
+        const dos::Result<std::optional<FoundJournal>> read = readJournal();
+        ASSERT_FALSE(read.ok()) << words[0] << " " << words[1];
+        EXPECT_EQ(read.error().err, EBADMSG) << words[0] << " " << words[1];
+    }
+}
+
+TEST_F(JournalFile, OnlyTheLastLineMayBeCutShort) {
+    const std::string begin = journalLine({"begin", "236", "1", "2", "RCTP0.$$$"});
+    const std::string move = journalLine({"move", "2", "1"});
+    const std::string torn = move.substr(0, 7);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool readable;
+        std::size_t moves;
+        bool begun;
+    };
+    const Case cases[] = {
+        {"a torn last line", begin + move + torn, true, 1, true},
+        {"a torn first and only line", torn, true, 0, false},
+        {"empty", "", true, 0, false},
+        {"a torn line before another", begin + torn + "\n" + move, false, 0, false},
+        {"a done without its move", begin + journalLine({"done", "2", "1"}) + move, false, 0, false},
+        {"a hold without a path", begin + journalLine({"hold", "MAIL1.DAT"}) + move, false, 0, false},
+        {"a hold of no name", begin + journalLine({"hold", "", "DVPACK.OLD/X/HELD/MAIL1.DAT"}) + move, false, 0, false},
+        {"a folder with a name", begin + journalLine({"folder", "MAIL1.DAT", "DVPACK.OLD/X"}) + move, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        putFile("DVPACK.JNL", c.bytes);
+        const dos::Result<std::optional<FoundJournal>> read = readJournal();
+        ASSERT_EQ(read.ok(), c.readable) << c.what;
+        if (!c.readable) {
+            EXPECT_EQ(read.error().err, EBADMSG) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(*read) << c.what;
+        EXPECT_EQ((*read)->contents.has_value(), c.begun) << c.what;
+        if ((*read)->contents) {
+            EXPECT_EQ((*read)->contents->moves.size(), c.moves) << c.what;
+        }
+    }
+}
+
+// Going on after a torn line writes the journal afresh, so the next line
+// doesn't follow the torn one.
+TEST_F(JournalFile, ResumedAfterATornLineItReadsWhole) {
+    const std::string begin = journalLine({"begin", "236", "1", "2", "RCTP0.$$$"});
+    putFile("DVPACK.JNL", begin + journalLine({"move", "2", "1"}) + "done 2");
+    dos::Result<std::optional<FoundJournal>> read = readJournal();
+    ASSERT_TRUE(read && *read && (*read)->contents);
+    dos::Result<Journal> journal = Journal::resume((*read)->name, *(*read)->contents);
+    ASSERT_TRUE(journal);
+    ASSERT_TRUE(journal->undone(0).ok());
+    EXPECT_EQ(fileBytes("DVPACK.JNL"), begin + journalLine({"move", "2", "1"}) + journalLine({"undone", "2", "1"}));
+    EXPECT_FALSE(present("DVPACK.NEW"));
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// -h, --help and --version answer instead of packing, --quiet packs
+// without the summary, --check only says what a run would do, any other argument beginning with "-" is refused,
+// and every other argument is ignored.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "packer/base/failures.h"
+#include "packer/report/usage.h"
+
+namespace {
+
+Request requestFor(std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "dvpack");
+    return readArguments(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(Usage, TheFirstOptionDecides) {
+    enum class Answer { Pack, QuietPack, Check, Help, Version, Refused };
+    struct Case {
+        std::vector<const char*> arguments;
+        Answer answer;
+        std::string refused;  // the argument the refusal names
+    };
+    const Case cases[] = {
+        {{}, Answer::Pack, ""},
+        {{"PLAYER.DAT", "/?", ""}, Answer::Pack, ""},
+        {{"-h"}, Answer::Help, ""},
+        {{"--help"}, Answer::Help, ""},
+        {{"--version"}, Answer::Version, ""},
+        {{"anything", "--help"}, Answer::Help, ""},
+        {{"--version", "-h"}, Answer::Version, ""},
+        {{"--help", "--chek"}, Answer::Help, ""},
+        {{"--chek", "--help"}, Answer::Refused, "--chek"},
+        {{"ignored", "--dry-run"}, Answer::Refused, "--dry-run"},
+        {{"-H"}, Answer::Refused, "-H"},
+        {{"-help"}, Answer::Refused, "-help"},
+        {{"--helpme"}, Answer::Refused, "--helpme"},
+        {{"--version=2"}, Answer::Refused, "--version=2"},
+        {{"-v"}, Answer::Refused, "-v"},
+        {{"-"}, Answer::Refused, "-"},
+        {{"--"}, Answer::Refused, "--"},
+        {{"--quiet"}, Answer::QuietPack, ""},
+        {{"PLAYER.DAT", "--quiet", "/?"}, Answer::QuietPack, ""},
+        {{"--quiet", "--quiet"}, Answer::QuietPack, ""},
+        {{"--quiet", "--help"}, Answer::Help, ""},
+        {{"--quiet", "--chek"}, Answer::Refused, "--chek"},
+        {{"--chek", "--quiet"}, Answer::Refused, "--chek"},
+        {{"-q"}, Answer::Refused, "-q"},
+        {{"--QUIET"}, Answer::Refused, "--QUIET"},
+        {{"--quiet=yes"}, Answer::Refused, "--quiet=yes"},
+        {{"--check"}, Answer::Check, ""},
+        {{"PLAYER.DAT", "--check", "--check"}, Answer::Check, ""},
+        {{"--check", "--help"}, Answer::Help, ""},
+        {{"--check", "--chek"}, Answer::Refused, "--chek"},
+        {{"--CHECK"}, Answer::Refused, "--CHECK"},
+        {{"--check=yes"}, Answer::Refused, "--check=yes"},
+        {{"-c"}, Answer::Refused, "-c"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const char* a : c.arguments) shown += std::string("'") + a + "' ";
+        const Request request = requestFor(c.arguments);
+        switch (c.answer) {
+        case Answer::Pack:
+        case Answer::QuietPack:
+        case Answer::Check:
+            EXPECT_EQ(request.kind, Request::Kind::Pack) << shown;
+            EXPECT_EQ(request.quiet, c.answer == Answer::QuietPack) << shown;
+            EXPECT_EQ(request.check, c.answer == Answer::Check) << shown;
+            break;
+        case Answer::Help:
+            EXPECT_EQ(request.kind, Request::Kind::Answer) << shown;
+            EXPECT_EQ(request.text, helpText()) << shown;
+            break;
+        case Answer::Version:
+            EXPECT_EQ(request.kind, Request::Kind::Answer) << shown;
+            EXPECT_EQ(request.text, std::string("dvpack ") + DVPACK_VERSION + "\n") << shown;
+            break;
+        case Answer::Refused:
+            EXPECT_EQ(request.kind, Request::Kind::Refuse) << shown;
+            EXPECT_EQ(request.text, "unknown option " + c.refused + "; dvpack --help lists the options") << shown;
+            break;
+        }
+    }
+}
+
+// The help's exit codes, each with the lines listed under it.
+std::map<int, std::vector<std::string>> exitCodesOf(const std::string& help) {
+    std::map<int, std::vector<std::string>> codes;
+    std::istringstream lines(help.substr(help.find("Exit codes:\n")));
+    std::string line;
+    std::getline(lines, line);
+    int code = -1;
+    while (std::getline(lines, line) && line.starts_with("  ")) {
+        if (line[2] != ' ') code = std::stoi(line.substr(2));
+        codes[code].push_back(line.substr(7));
+    }
+    return codes;
+}
+
+std::string withoutCodes(const char* markup) { return std::regex_replace(markup, std::regex("@[0-9A-F]{2}@"), ""); }
+
+TEST(Usage, TheHelpListsEveryRowOfTheFailureTable) {
+    const std::map<int, std::vector<std::string>> codes = exitCodesOf(helpText());
+    ASSERT_EQ(codes.count(1), 1u);
+    std::set<int> listed;
+    for (const FailureRow& row : failureRows()) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d", row.number);
+        if (row.exitCode == 0) {
+            EXPECT_NE(codes.at(1).front().find(number), std::string::npos) << number;
+            continue;
+        }
+        ASSERT_EQ(codes.count(row.exitCode), 1u) << row.exitCode;
+        const std::vector<std::string>& lines = codes.at(row.exitCode);
+        const std::string expected = std::string("error ") + number + ": " + withoutCodes(row.message);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+        listed.insert(row.exitCode);
+    }
+    for (const auto& [code, lines] : codes) {
+        EXPECT_TRUE(code <= kUnknownOptionExitCode || listed.count(code) == 1) << code << " is in no row";
+    }
+    EXPECT_EQ(codes.count(0), 1u);
+    EXPECT_EQ(codes.count(kUnknownOptionExitCode), 1u);
+}
+
+TEST(Usage, TheHelpTellsTheFilesAndSettings) {
+    const std::string help = helpText();
+    for (const char* word : {"PLAYER.DAT", "MAILn.DAT", "MARRAGE.DAT", "current directory", "--version", "TMP",
+                             "DVPACK_CLOCK", "DVPACK_DISPLAY", "dvpack(1)", "--quiet", "summary", "--check"}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    }
+    EXPECT_EQ(help.find('@'), std::string::npos) << "no markup code left";
+}
+
+// After a run 1 means it completed; after a check, error lines to come.
+TEST(Usage, TheHelpSaysWhatTheExitCodesOfACheckMean) {
+    const std::string help = helpText();
+    const std::size_t check = help.find("\nWith --check ");
+    ASSERT_NE(check, std::string::npos) << help;
+    const std::string part = help.substr(check, help.find("\n\n", check + 1) - check);
+    EXPECT_NE(part.find("\n  0    a run would complete with no error line\n"), std::string::npos) << part;
+    EXPECT_NE(part.find("\n  1    a run would complete, with the error lines listed"), std::string::npos) << part;
+    EXPECT_NE(part.find("exits with 10"), std::string::npos) << part;
+}
+
+// The manual page is written by hand: a new exit code in the table must
+// reach it too.
+TEST(Usage, TheManualPageListsEveryExitCodeOfTheFailureTable) {
+    std::ifstream page(DVPACK_MAN_PAGE);
+    ASSERT_TRUE(page) << DVPACK_MAN_PAGE;
+    const std::string text{std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
+    const std::size_t start = text.find("\n.SH EXIT STATUS\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::string exitStatus = text.substr(start, text.find("\n.SH ", start + 1) - start);
+    std::set<int> codes{0, 1, kUnknownOptionExitCode};
+    for (const FailureRow& row : failureRows()) {
+        if (row.exitCode != 0) codes.insert(row.exitCode);
+    }
+    for (const int code : codes) {
+        EXPECT_NE(exitStatus.find("\n.TP\n.B " + std::to_string(code) + "\n"), std::string::npos) << code;
+    }
+}
+
+}  // namespace
