@@ -1,6 +1,7 @@
 # What `cmake --install` puts where: the program with its manual page, README
-# and systemd units (component program), and the console library's archives,
-# headers, CMake package and pkg-config file (component console_dev).
+# and systemd units (component program), the console library's archives,
+# headers, CMake package and pkg-config file (component console_dev), and the
+# licence.
 
 include(CMakePackageConfigHelpers)
 
@@ -15,6 +16,9 @@ add_custom_command(OUTPUT ${man_page}.gz
 add_custom_target(dv_man_page ALL DEPENDS ${man_page}.gz)
 install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+# A component of its own, which no package takes: theirs carry the licence in
+# their copyright files.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
 
 # systemd looks in PREFIX/lib/systemd/system for /usr and /usr/local alike;
 # the service runs the program where this prefix puts it.

@@ -42,6 +42,8 @@ expectFiles "$program" usr/bin/dvpack usr/share/man/man1/dvpack.1.gz usr/share/d
     usr/lib/systemd/system/dvpack@.service usr/lib/systemd/system/dvpack@.timer
 contents "$program" | grep -v '/$' | grep -E '^usr/(include|lib)/' | grep -qv '^usr/lib/systemd/' &&
     fail "dvpack holds library files"
+# The copyright files carry the licence.
+contents "$program" | grep -q LICENSE && fail "dvpack holds LICENSE"
 expectField "$program" Package '^dvpack$'
 expectField "$program" Depends 'libstdc\+\+6'
 expectField "$program" Description 'packs the player file'

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install --strip into a fresh prefix: the program, stripped, with its
-# manual page, README and systemd units, the console library's archives,
-# headers, CMake package and pkg-config file, nothing of the program's own
-# libraries, and the program tells the project's version.
+# manual page, README, licence and systemd units, the console library's
+# archives, headers, CMake package and pkg-config file, nothing of the
+# program's own libraries, and the program tells the project's version.
 # Usage: install_tree.sh BUILD VERSION LIBDIR
 set -euo pipefail
 build=$1 version=$2 libdir=$3
@@ -11,7 +11,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" --strip > /dev/null
 
 status=0
-for file in bin/dvpack share/man/man1/dvpack.1.gz share/doc/dvpack/README.md \
+for file in bin/dvpack share/man/man1/dvpack.1.gz share/doc/dvpack/README.md share/doc/dvpack/LICENSE \
             lib/systemd/system/dvpack@.service lib/systemd/system/dvpack@.timer \
             "$libdir"/libdvconsole_{pc,display,console,extras,window}.a \
             "$libdir"/cmake/DvConsole/DvConsoleConfig.cmake "$libdir"/cmake/DvConsole/DvConsoleConfigVersion.cmake \
