@@ -1,7 +1,7 @@
-# What `cmake --install` puts where: the program with its manual page, README
-# and systemd units (component program), the console library's archives,
-# headers, CMake package and pkg-config file (component console_dev), and the
-# licence.
+# What `cmake --install` puts where: the program with its manual page, README,
+# documents and systemd units (component program), the console library's
+# archives, headers, CMake package and pkg-config file (component
+# console_dev), and the licence.
 
 include(CMakePackageConfigHelpers)
 
@@ -16,6 +16,8 @@ add_custom_command(OUTPUT ${man_page}.gz
 add_custom_target(dv_man_page ALL DEPENDS ${man_page}.gz)
 install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+# Beside it as doc/, so the README's links to them hold in the installed tree.
+install(DIRECTORY doc/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc COMPONENT program FILES_MATCHING PATTERN "*.md")
 # A component of its own, which no package takes: theirs carry the licence in
 # their copyright files.
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)

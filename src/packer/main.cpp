@@ -1,10 +1,12 @@
-// dvpack: packs the player file of the game's data directory in the current directory.
+// dvpack: packs the player file of the game's data directory, the one named
+// or the current one.
 
 #include <cstdio>
 
 #include "packer/base/diagnostics.h"
 #include "packer/base/interruption.h"
 #include "packer/check/check.h"
+#include "packer/report/report.h"
 #include "packer/report/summary.h"
 #include "packer/report/usage.h"
 #include "packer/startup.h"
@@ -21,14 +23,19 @@ int main(int argc, char** argv) {
         tellNow(request.text);
         return kUnknownOptionExitCode;
     }
+    // Every step works relative to the current directory: entering the named
+    // one through a descriptor opened once makes it the data directory.
+    if (request.directory && !enterDataDirectory(*request.directory)) return kUnknownOptionExitCode;
     // A check changes nothing and draws nothing: no display, no terminal modes.
     if (request.check) {
         const int foreseen = checkDataDirectory();
         writeDiagnostics();
         return foreseen;
     }
-    display::install();
-    const int exitCode = packDataDirectory();
+    // Nobody waits for an animation nobody sees: headless, the virtual clock.
+    display::install({.virtualClockUnwatched = true});
+    const int ran = packDataDirectory();
+    const int exitCode = request.unixExitCodes ? unixExitCode(ran, errorLinesShown() > 0) : ran;
     display::finish();
     writeDiagnostics();
     if (!request.quiet) writeSummary();

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <cerrno>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -64,11 +64,13 @@ private:
     std::optional<Failure> testPlayerFile();
     std::optional<Failure> checkMail();
     std::optional<Failure> moveAside();
+    std::optional<Failure> nameAside();
     std::optional<Failure> openPlayerStreams();
     std::optional<std::int32_t> marriageToSave() const;
     std::optional<JournaledMarriage> journaledMarriage() const;
     std::optional<Failure> checkCopied();
     std::optional<Failure> commit();
+    std::optional<Failure> putPackedInPlace();
     void saveMarriage();
     void dropHeldMail();
     void removeTempFile();
@@ -100,6 +102,7 @@ private:
     DeletedSlots deleted_;  // as the one read before anything changed found them
     WorkPlan plan_;
     std::optional<std::string> tempName_;
+    std::string packedName_;  // the new player file, beside the original until it takes its name
     dos::File temp_;
     Journal journal_;
     RunFolders folders_;
@@ -124,6 +127,8 @@ int PackingRun::perform() {
     TextScreen::setCursorShape(kHiddenStart, kHiddenEnd);
     window_.explode();
     if (const std::optional<Failure> failure = moveAside()) return stop(*failure);
+    // A name made before its sync failed is taken back like every later step.
+    if (const std::optional<Failure> failure = nameAside()) return rollBack(*failure);
     if (const std::optional<Failure> failure = openPlayerStreams()) return rollBack(*failure);
     announceMarriageFile(marriage_);
     // The plan came before the marriage file was read: the loop follows the married slot itself.
@@ -136,6 +141,7 @@ int PackingRun::perform() {
     }
     if (const std::optional<Failure> failure = checkCopied()) return rollBack(*failure);
     if (const std::optional<Failure> failure = commit()) return rollBack(*failure);
+    if (const std::optional<Failure> failure = putPackedInPlace()) return rollBack(*failure);
     if (compacted_.mailErrorCount != 0) report(Failure::MailError);
     saveMarriage();
     dropHeldMail();
@@ -190,17 +196,26 @@ std::optional<Failure> PackingRun::moveAside() {
         return Failure::CannotRename;
     }
     original_.directory = *directory;
-    dos::Result<Journal> journal = Journal::begin(*tempName_, original_, playerName_);
+    packedName_ = dos::inCaseStyleOf(kPackedName, playerName_);
+    dos::Result<Journal> journal = Journal::begin(*tempName_, packedName_, original_, playerName_);
     if (!journal) {
         diagnose(journal.error());
         return Failure::CannotRename;
     }
     journal_ = std::move(*journal);
-    if (const dos::Status renamed = dos::renameFile(playerName_, *tempName_); !renamed) {
-        diagnose(renamed.error());
-        if (const dos::Status removed = journal_.remove(); !removed) diagnose(removed.error());
-        return Failure::CannotRename;
-    }
+    return std::nullopt;
+}
+
+// The original keeps its name for the whole run, so the game never finds it
+// missing: the temporary name is a second one. Where the file system allows
+// no such link, it is moved aside instead. Either way the temporary name is
+// on disk before anything relies on it.
+std::optional<Failure> PackingRun::nameAside() {
+    dos::Status named = dos::linkFile(playerName_, *tempName_);
+    const int err = named ? 0 : named.error().err;
+    if (err == EPERM || err == EOPNOTSUPP || err == EMLINK) named = dos::renameFile(playerName_, *tempName_);
+    if (named) named = dos::syncDirectory(directoryOf(*tempName_));
+    if (!named) return diagnosed(Failure::CannotRename, named.error());
     return std::nullopt;
 }
 
@@ -210,7 +225,7 @@ std::optional<Failure> PackingRun::openPlayerStreams() {
     if (!temp) return diagnosed(Failure::CannotOpenTempFile, temp.error());
     temp_ = std::move(*temp);
     showStatus("Opening Player Data File for Writing");
-    dos::Result<dos::File> player = dos::openFile(playerName_, dos::OpenMode::WriteBinary);
+    dos::Result<dos::File> player = dos::openFile(packedName_, dos::OpenMode::CreateBinary);
     if (!player) return diagnosed(Failure::CannotCreatePlayerFile, player.error());
     player_ = std::move(*player);
     if (const dos::Status owned = keepOwnership(player_, temp_); !owned) {
@@ -234,6 +249,16 @@ std::optional<Failure> PackingRun::commit() {
     if (const dos::Status committed = journal_.commit(compacted_.packed, journaledMarriage()); !committed) {
         return diagnosed(Failure::WriteError, committed.error());
     }
+    return std::nullopt;
+}
+
+// Committed: the packed file takes the player file's name in one step, the
+// original keeping its temporary one. Where it can't, the new file can't be
+// put in place, and the run is rolled back as for a write that failed.
+std::optional<Failure> PackingRun::putPackedInPlace() {
+    dos::Status placed = dos::replaceFile(packedName_, playerName_);
+    if (placed) placed = dos::syncDirectory(kDataDirectory);
+    if (!placed) return diagnosed(Failure::WriteError, placed.error());
     return std::nullopt;
 }
 
@@ -275,12 +300,22 @@ std::optional<std::int32_t> PackingRun::marriageToSave() const {
     return compacted_.newMarriedSlot;
 }
 
-// Its stream is still open; the file goes all the same.
+// Its stream is still open; the file goes all the same. Its removal is on
+// disk before the journal's, or a power cut could bring it back with no
+// journal to say whose it is; where that can't be made sure, the journal
+// stays and the next run removes the file again.
 void PackingRun::removeTempFile() {
     showStatus("Removing Temp File(s)");
     if (const dos::Status removed = dos::deleteFile(*tempName_); !removed) {
         report(diagnosed(Failure::CannotRemoveTempFile, removed.error()));
         tempFileLeft_ = true;
+        return;
+    }
+    if (const dos::Status synced = dos::syncDirectory(directoryOf(*tempName_)); !synced) {
+        diagnose(synced.error());
+        diagnose(journal_.name() + " is kept, as the removal of " + *tempName_ +
+                 " may not be on disk yet; the next run tidies it up");
+        keepJournal_ = true;
     }
 }
 
@@ -296,6 +331,7 @@ void PackingRun::removeJournal() {
 
 RunSummary PackingRun::summary() const {
     RunSummary outcome;
+    if (const dos::Result<std::string> here = dos::currentDirectoryPath()) outcome.directory = *here;
     outcome.records = recordCount_;
     outcome.kept = compacted_.keptCount;
     outcome.mailMoved = compacted_.mail.moved;

@@ -1,6 +1,7 @@
 #include "packer/startup.h"
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "console/screen.h"
@@ -11,6 +12,12 @@
 #include "packer/recovery/recovery.h"
 #include "packer/report/report.h"
 #include "packer/run.h"
+
+bool enterDataDirectory(const std::string& operand) {
+    const dos::Status entered = dos::enterDirectory(operand);
+    if (!entered) tellNow("no data directory " + operand + ": " + std::strerror(entered.error().err));
+    return static_cast<bool>(entered);
+}
 
 std::optional<dos::DirectoryLock> lockDataDirectory() {
     dos::Result<dos::DirectoryLock> lock = dos::lockDirectory(kDataFolder, false);

@@ -3,8 +3,14 @@
 // taken for this run alone, and a word about what an earlier run left.
 
 #include <optional>
+#include <string>
 
 #include "platform/dos/dos.h"
+
+// Makes the directory named on the command line the current one, the data
+// directory every later step works in; false, said on standard error, when
+// it is no directory that can be opened.
+bool enterDataDirectory(const std::string& operand);
 
 // The data directory's exclusive lock, for as long as it is kept. While
 // another run holds it, says so on standard error and waits. nullopt, with

@@ -38,6 +38,7 @@ for deb in "$program" "$library"; do
 done
 
 expectFiles "$program" usr/bin/dvpack usr/share/man/man1/dvpack.1.gz usr/share/doc/dvpack/README.md \
+    usr/share/doc/dvpack/doc/{README,durability,terminal,console-library}.md \
     usr/share/doc/dvpack/copyright usr/share/doc/dvpack/changelog.gz \
     usr/lib/systemd/system/dvpack@.service usr/lib/systemd/system/dvpack@.timer
 contents "$program" | grep -v '/$' | grep -E '^usr/(include|lib)/' | grep -qv '^usr/lib/systemd/' &&
@@ -67,6 +68,6 @@ lintian --display-info --fail-on error,warning "$program" "$library" || fail "li
 dpkg -x "$program" "$out/root"
 sections=$(readelf -S --wide "$out/root/usr/bin/dvpack" | grep -oE '\.(symtab|debug_[a-z]+)' || true)
 [ -z "$sections" ] || fail "usr/bin/dvpack not stripped:" $sections
-answer=$("$out/root/usr/bin/dvpack" --version)
+answer=$("$out/root/usr/bin/dvpack" --version | head -n 1)
 [ "$answer" = "dvpack $version" ] || fail "dvpack --version from the package: $answer"
 exit $status

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install --strip into a fresh prefix: the program, stripped, with its
-# manual page, README, licence and systemd units, the console library's
-# archives, headers, CMake package and pkg-config file, nothing of the
-# program's own libraries, and the program tells the project's version.
+# manual page, README, documents, licence and systemd units, the console
+# library's archives, headers, CMake package and pkg-config file, nothing of
+# the program's own libraries, and the program tells the project's version.
 # Usage: install_tree.sh BUILD VERSION LIBDIR
 set -euo pipefail
 build=$1 version=$2 libdir=$3
@@ -12,6 +12,7 @@ cmake --install "$build" --prefix "$prefix" --strip > /dev/null
 
 status=0
 for file in bin/dvpack share/man/man1/dvpack.1.gz share/doc/dvpack/README.md share/doc/dvpack/LICENSE \
+            share/doc/dvpack/doc/{README,durability,terminal,console-library}.md \
             lib/systemd/system/dvpack@.service lib/systemd/system/dvpack@.timer \
             "$libdir"/libdvconsole_{pc,display,console,extras,window}.a \
             "$libdir"/cmake/DvConsole/DvConsoleConfig.cmake "$libdir"/cmake/DvConsole/DvConsoleConfigVersion.cmake \
@@ -31,6 +32,6 @@ sections=$(readelf -S --wide "$prefix/bin/dvpack" | grep -oE '\.(symtab|debug_[a
 [ -z "$sections" ] || { echo "bin/dvpack not stripped:" $sections; status=1; }
 gzip -t "$prefix/share/man/man1/dvpack.1.gz" || status=1
 
-answer=$("$prefix/bin/dvpack" --version)
+answer=$("$prefix/bin/dvpack" --version | head -n 1)
 [ "$answer" = "dvpack $version" ] || { echo "dvpack --version: $answer"; status=1; }
 exit $status

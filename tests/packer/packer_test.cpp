@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <filesystem>
+#include <regex>
 #include <utility>
 
 #include "captured_stderr.h"
@@ -48,6 +51,11 @@ std::string held(const std::string& name) {
     return name.empty() ? folder : folder + "/" + name;
 }
 
+std::string namingCurrentDirectory(const std::string& text) {
+    const std::string path = std::filesystem::canonical(std::filesystem::current_path()).string() + "/PLAYER.DAT";
+    return std::regex_replace(text, std::regex("dvpack: PLAYER\\.DAT: (?=\\d+ records?, )"), "dvpack: " + path + ": ");
+}
+
 std::string statusField(const std::string& message) {
     return "[" + message + "..." + std::string(49 - message.size() - 3, ' ') + "]";
 }
@@ -58,6 +66,8 @@ WorkPlan runsPlan(const std::string& playerName, std::int64_t records, std::opti
     EXPECT_TRUE(scan) << playerName;
     return scan ? planSlots(scan->deleted, marriedSlot, caseReference) : WorkPlan{};
 }
+
+void refuseLinks() { dos::faults().failNth(dos::Kind::Rename, 1, dos::Repeat::Once, EPERM); }
 
 void forEachFailedCall(dos::Kind kind, dos::Repeat repeat, const std::function<void()>& freshCase,
                        const std::function<void(const std::string& what)>& body) {

@@ -51,12 +51,20 @@ std::string setAside(const std::string& name = "");
 // The same for a held file.
 std::string held(const std::string& name = "");
 
+// text with each summary line naming the player file as a run in the current
+// directory does, by its absolute path: "dvpack: /tmp/x/PLAYER.DAT: 5 records, ...".
+std::string namingCurrentDirectory(const std::string& text);
+
 // The status field on row 10 as it shows a message with its dots.
 std::string statusField(const std::string& message);
 
 // The plan a run makes of playerName: its records scanned once, the mail not read.
 WorkPlan runsPlan(const std::string& playerName, std::int64_t records, std::optional<std::int32_t> marriedSlot,
                   std::string_view caseReference);
+
+// Armed before a run: its link of the original's temporary name is refused,
+// as a file system without links refuses it, so the original is moved aside.
+void refuseLinks();
 
 // The failing-call loop: each call of kind that a run makes on a case set up
 // by freshCase, failed in turn (once, or from then on) on a case set up

@@ -29,6 +29,7 @@ using namespace page_view;
 using dos::faults;
 using dos::Kind;
 using packertest::PackerTest;
+using packertest::namingCurrentDirectory;
 using packertest::statusField;
 using Page = std::vector<std::uint8_t>;
 
@@ -379,7 +380,7 @@ TEST_F(Run, ReportedFailuresLeaveTheWindowOffAndTheRunGoesOn) {
             after["DVPACK.JNL"] = "committed";
         }
         EXPECT_EQ(after, c.after) << c.what;
-        EXPECT_EQ(summaryWritten(), c.summary) << c.what;
+        EXPECT_EQ(summaryWritten(), namingCurrentDirectory(c.summary)) << c.what;
         // The later line over the earlier: what lies beyond its end stays.
         std::string row11 = c.lines.front();
         for (const std::string& line : c.lines) row11.replace(0, line.size(), line);

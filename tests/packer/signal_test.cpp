@@ -91,6 +91,8 @@ int runWithSigtermAt(std::uint64_t n) { return runWithSignalAt(n, SIGTERM); }
 int runWithSigtermAndNoPutBack() {
     const auto arm = [] {
         // The first write is the journal's first line, the second record 0.
+        // Only an original moved aside, as without links, can fail to come back.
+        packertest::refuseLinks();
         faults().onNth(Kind::Write, 2, [] { ::raise(SIGTERM); });
         faults().failNth(Kind::Replace, 1);
     };

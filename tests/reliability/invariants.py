@@ -158,7 +158,7 @@ def honesty(exp, before, snap, outcome):
 
 
 def table_row(exp, before, snap, outcome, line):
-    """What README's table promises on disk after a run's last error line."""
+    """What the manual page promises on disk after a run's last error line."""
     elsewhere = PLAYERS_ELSEWHERE in outcome.out or PLAYERS_ELSEWHERE in outcome.err
     if line in UNCHANGED or (line == "-130" and outcome.exit_code == 13):
         return [] if snap == before else ["changed after %s: %s" % (line, difference(before, snap))]
@@ -202,7 +202,7 @@ def no_misdelivery(exp, snap, outcome):
 
 
 def recovered(exp, first, first_snap, second_snap):
-    """I5: one more clean run leaves what a whole run leaves, or what README says for the first run's line."""
+    """I5: one more clean run leaves what a whole run leaves, or what the manual page says for the first run's line."""
     lines = error_lines(first)
     if "-300" in lines and second_snap == first_snap:
         return []
@@ -223,7 +223,7 @@ def recovered(exp, first, first_snap, second_snap):
 
 def without_set_aside(exp, got, expected, first):
     """What the next run leaves less the mail the first run set aside and named, which
-    README's table says stays there: each is missing from its new number."""
+    the manual page says stays there: each is missing from its new number."""
     got = dict(got)
     count = len(got)
     for name in [k for k in got if SET_ASIDE.fullmatch(k)]:

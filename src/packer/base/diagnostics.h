@@ -1,7 +1,8 @@
 #pragma once
 // Lines for the operator on standard error: what failed, on which file, and
 // the system's reason. They are kept until the display has finished, so they
-// never land on the page and always follow the transcript.
+// never land on the page and always follow the transcript. Whatever bytes a
+// text holds, it leaves as one line (see shown_text.h).
 
 #include <string>
 #include <vector>
@@ -20,6 +21,6 @@ void tellNow(const std::string& text);
 // Writes the lines kept so far to standard error and forgets them.
 void writeDiagnostics();
 
-// The texts kept so far, without the program's name, forgotten here: for a
-// caller that tells them itself.
+// The texts kept so far, without the program's name and as they were given,
+// forgotten here: for a caller that tells them itself, and shows them.
 std::vector<std::string> takeDiagnostics();

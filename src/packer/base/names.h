@@ -16,11 +16,13 @@ inline constexpr const char* kPlayerFile = "PLAYER.DAT";
 inline constexpr const char* kMarriageFile = "MARRAGE.DAT";
 
 // The run's own: the journal and its rewrite, the marriage written beside,
-// the original copied in by a recovery, and the temporary name's parts.
+// the original copied in by a recovery, the packed player file written
+// beside the original, and the temporary name's parts.
 inline constexpr const char* kJournalName = "DVPACK.JNL";
 inline constexpr const char* kRewrittenJournalName = "DVPACK.NEW";
 inline constexpr const char* kNewMarriageFile = "MARRAGE.NEW";
 inline constexpr const char* kPlayerSideName = "PLAYER.NEW";
+inline constexpr const char* kPackedName = "PLAYER.PAK";
 inline constexpr const char* kTempDirectory = "PLTMP";
 inline constexpr const char* kTempPrefix = "RCTP";
 inline constexpr std::string_view kTempSuffix = ".$$$";

@@ -164,21 +164,15 @@ std::optional<Players> foreseePlayers(const AfterRecovery& after, Forecast& fore
     return Players{examined.spelling, examined.recordCount, examined.readOnly};
 }
 
-// The directory part of a DOS path; "" for a bare name.
-std::string directoryOf(const std::string& path) {
-    const std::size_t cut = path.find_last_of("/\\");
-    if (cut == std::string::npos) return "";
-    return cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
-}
-
-// DOS never renames a read-only file, nor across file systems.
+// DOS never renames a read-only file, nor across file systems; the run's
+// second name for the original is refused alike.
 std::optional<std::string> renameProblem(const Players& players, const std::string& playerName,
                                          const std::string& tempName) {
     const dos::Result<dos::DirectoryId> here = dos::identifyDirectory("");
     if (!here) return dos::describe(here.error());
-    if (players.readOnly) return dos::describe({dos::Op::Rename, EACCES, playerName, tempName});
+    if (players.readOnly) return dos::describe({dos::Op::Link, EACCES, playerName, tempName});
     const dos::Result<dos::DirectoryId> there = dos::identifyDirectory(directoryOf(tempName));
-    if (there && there->device != here->device) return dos::describe({dos::Op::Rename, EXDEV, playerName, tempName});
+    if (there && there->device != here->device) return dos::describe({dos::Op::Link, EXDEV, playerName, tempName});
     return std::nullopt;
 }
 

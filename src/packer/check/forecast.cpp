@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <set>
 
+#include "packer/base/shown_text.h"
 #include "packer/game/leftovers.h"
 #include "packer/report/failure_text.h"
+#include "platform/dos/dos.h"
 
 namespace {
 
@@ -56,30 +58,32 @@ std::string marriageLine(const Forecast& forecast) {
 
 std::string planText(const Forecast& forecast) {
     const WorkPlan& plan = *forecast.plan;
-    std::string text = forecast.playerName + ": " + std::to_string(plan.records) +
-                       (plan.records == 1 ? " record, " : " records, ") + std::to_string(plan.kept) + " kept, " +
-                       std::to_string(plan.records - plan.kept) + " dropped\n";
-    text += "kept: " + keptSlots(plan.newSlots) + "\n";
-    text += "dropped: " + droppedSlots(plan.newSlots) + "\n";
-    if (forecast.tempName) text += "temporary file: " + *forecast.tempName + "\n";
-    for (const PlannedMail& mail : plan.mail) text += mailLine(plan, mail) + "\n";
-    if (plan.mail.empty()) text += "mail: no mail file moves or goes\n";
-    return text + marriageLine(forecast) + "\n";
+    std::string text = shownLine(forecast.playerName + ": " + std::to_string(plan.records) +
+                                 (plan.records == 1 ? " record, " : " records, ") + std::to_string(plan.kept) +
+                                 " kept, " + std::to_string(plan.records - plan.kept) + " dropped");
+    text += shownLine("kept: " + keptSlots(plan.newSlots));
+    text += shownLine("dropped: " + droppedSlots(plan.newSlots));
+    if (forecast.tempName) text += shownLine("temporary file: " + *forecast.tempName);
+    for (const PlannedMail& mail : plan.mail) text += shownLine(mailLine(plan, mail));
+    if (plan.mail.empty()) text += shownLine("mail: no mail file moves or goes");
+    return text + shownLine(marriageLine(forecast));
 }
 
 std::string errorText(const ForeseenError& error) {
     const FailureRow& row = failureRow(error.failure);
     std::string text = errorLineText(row);
-    text += row.exitCode == 0 ? " (the run goes on)\n"
+    text += row.exitCode == 0 ? " (the run goes on)"
                               : " (the run stops here with exit code " + std::to_string(row.exitCode) +
-                                    " and changes nothing)\n";
-    for (const std::string& why : error.why) text += "  " + why + "\n";
+                                    " and changes nothing)";
+    text = shownLine(text);
+    for (const std::string& why : error.why) text += shownLine("  " + why);
     return text;
 }
 
 RunSummary summaryOf(const Forecast& forecast) {
     const WorkPlan& plan = *forecast.plan;
     RunSummary summary;
+    if (const dos::Result<std::string> here = dos::currentDirectoryPath()) summary.directory = *here;
     summary.records = plan.records;
     summary.kept = plan.kept;
     // Case twins set aside together count once, as one slot's mail.
@@ -100,10 +104,12 @@ RunSummary summaryOf(const Forecast& forecast) {
 
 std::string endText(const Forecast& forecast) {
     const std::string code = "exit code " + std::to_string(forecastExitCode(forecast)) + ": ";
-    if (stopped(forecast)) return code + "a run would stop at the last error above\n";
-    if (forecast.endsAfterRecovery) return code + "a run would deal with " + *forecast.journal + " and end there\n";
-    if (forecast.errors.empty()) return code + "a run would complete with no error line\n";
-    return code + "a run would complete, with the error lines above\n";
+    if (stopped(forecast)) return shownLine(code + "a run would stop at the last error above");
+    if (forecast.endsAfterRecovery) {
+        return shownLine(code + "a run would deal with " + *forecast.journal + " and end there");
+    }
+    if (forecast.errors.empty()) return shownLine(code + "a run would complete with no error line");
+    return shownLine(code + "a run would complete, with the error lines above");
 }
 
 }  // namespace
@@ -116,15 +122,18 @@ int forecastExitCode(const Forecast& forecast) {
 
 std::string forecastText(const Forecast& forecast) {
     std::string text = "dvpack --check: what a run in this directory would do; nothing was changed\n";
-    if (forecast.journal) text += *forecast.journal + ": " + forecast.recovery + "\n";
-    for (const std::string& path : forecast.leftovers) text += leftoverWarning(path) + "\n";
+    if (forecast.journal) text += shownLine(*forecast.journal + ": " + forecast.recovery);
+    for (const std::string& path : forecast.leftovers) text += shownLine(leftoverWarning(path));
     if (forecast.plan) {
         if (stopped(forecast)) text += "what a run would do, were it not for the error below:\n";
         text += planText(forecast);
     }
     for (const ForeseenError& error : forecast.errors) text += errorText(error);
-    for (const std::string& unknown : forecast.uncertain) text += "not known before it is done: " + unknown + "\n";
-    if (packs(forecast)) text += "summary: " + summaryLine(summaryOf(forecast));
+    for (const std::string& unknown : forecast.uncertain) text += shownLine("not known before it is done: " + unknown);
+    if (packs(forecast)) {
+        const std::string line = summaryLine(summaryOf(forecast));
+        text += shownLine("summary: " + line.substr(0, line.size() - 1));
+    }
     return text + endText(forecast);
 }
 

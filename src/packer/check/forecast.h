@@ -35,7 +35,8 @@ struct Forecast {
 // exit code of the one that stops it.
 int forecastExitCode(const Forecast& forecast);
 
-// The whole text, one thing a line.
+// The whole text, one thing a line, each shown so that no name in it can
+// make a line of its own (see shown_text.h).
 std::string forecastText(const Forecast& forecast);
 
 // "0-1, 3 -> 2, 5-7 -> 3-5": each run of old slots that keeps together,

@@ -1,6 +1,7 @@
 #include "packer/game/mail_form.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <span>
 
@@ -68,6 +69,7 @@ dos::Result<MailForm> lookAtMail(dos::File& file) {
         if (*got == 0) break;
         const std::span<const std::uint8_t> bytes = std::span(chunk).first(*got);
         form.source.size += *got;
+        if (form.source.size > kLargestLetter) return dos::Error{dos::Op::Read, EFBIG, file.name(), {}};
         form.source.checksum = crc32(form.source.checksum, bytes);
         copy.take(bytes, form);
     }

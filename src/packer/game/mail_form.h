@@ -4,8 +4,14 @@
 // and a rename moves it. Both contents are told by size and checksum, so a
 // recovery knows the file it finds under either number.
 
+#include <cstdint>
+
 #include "packer/base/checksum.h"
 #include "platform/dos/dos.h"
+
+// Far above any letter the game writes: a larger mail file is set aside
+// unread, so it can't keep a run reading for hours.
+inline constexpr std::uint64_t kLargestLetter = std::uint64_t{16} << 20;
 
 struct MailForm {
     FileCheck source;  // the file as it is
@@ -13,7 +19,8 @@ struct MailForm {
     bool inForm = false;
 };
 
-// Reads the rest of file, open untranslated.
+// Reads the rest of file, open untranslated; one that turns out larger than
+// kLargestLetter fails (EFBIG) as soon as that is read.
 dos::Result<MailForm> lookAtMail(dos::File& file);
 
 // The same for the file at path.

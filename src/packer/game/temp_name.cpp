@@ -54,3 +54,9 @@ std::optional<std::string> makeTempName(std::string_view directory, std::string_
     for (const std::string& reason : whyNot) diagnose(reason);
     return std::nullopt;
 }
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    if (cut == std::string::npos) return "";
+    return cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
+}

@@ -14,6 +14,9 @@ std::vector<std::string> tempDirectories(std::string_view directory);
 // text is empty or ends in a slash, a backslash or a drive's colon.
 std::string pathIn(const std::string& directory, std::string_view name);
 
+// The directory part of a DOS path, as pathIn took it; "" for a bare name.
+std::string directoryOf(const std::string& path);
+
 // A path not in use: the prefix, a number from 0 to 65534 and ".$$$", in the
 // first of tempDirectories that has one. A directory that can't be looked
 // into is passed over. nullopt when every name of every candidate is taken,

@@ -18,12 +18,13 @@ dos::Error damaged(const std::string& name) { return dos::Error{dos::Op::Read, E
 Journal::Journal(dos::File file, std::string name, JournalContents contents)
     : file_(std::move(file)), name_(std::move(name)), contents_(std::move(contents)) {}
 
-dos::Result<Journal> Journal::begin(const std::string& tempName, const OriginalPlayers& original,
-                                    std::string_view caseReference) {
+dos::Result<Journal> Journal::begin(const std::string& tempName, const std::string& packedName,
+                                    const OriginalPlayers& original, std::string_view caseReference) {
     const std::string name = dos::inCaseStyleOf(kJournalName, caseReference);
     dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::WriteBinary);
     if (!file) return file.error();
-    JournalContents begun{tempName, original.identity, original.checksum, original.directory, {}, {}, false, {}, {}, false};
+    JournalContents begun{tempName, original.identity, original.checksum, original.directory, {}, {}, false, {}, {}, false,
+                          packedName};
     Journal journal(std::move(*file), name, std::move(begun));
     dos::Status written = ownLikeDataDirectory(journal.file_);
     if (written) written = journal.append(beginWords(journal.contents_));
@@ -136,30 +137,35 @@ dos::Status Journal::remove() {
     return dos::syncDirectory(kDataDirectory);
 }
 
-dos::Result<std::optional<FoundJournal>> readJournal() {
+dos::Result<std::optional<FoundJournal>> readJournal(const JournalLimits& limits) {
     const dos::Result<dos::Entry> entry = dos::query(kJournalName);
     if (!entry) return entry.error();
     if (!entry->exists()) return std::optional<FoundJournal>{};
     FoundJournal found{entry->spelling, std::nullopt};
+    // Larger than any run writes: not one of ours, and not read.
+    const dos::Error tooLarge{dos::Op::Read, EFBIG, found.name, {}};
+    if (entry->size > limits.largest) return tooLarge;
     dos::Result<dos::File> file = dos::openFile(found.name, dos::OpenMode::ReadBinary);
     if (!file) return file.error();
-    std::vector<std::string> lines;
-    for (std::string line;;) {
-        const dos::Result<bool> more = file->readLine(line);
-        if (!more) return more.error();
-        if (!*more) break;
-        lines.push_back(line);
-    }
     JournalContents contents;
     bool begun = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::optional<std::vector<std::string>> words = journalWords(lines[i]);
-        if (words && (begun ? applyLine(*words, contents) : applyBeginLine(*words, contents))) {
-            begun = true;
-            continue;
-        }
+    bool torn = false;
+    std::uint64_t read = 0;
+    bool first = true;
+    for (std::string line;;) {
+        const dos::Result<bool> more = file->readLine(line, limits.longestLine);
+        if (!more && more.error().err == EMSGSIZE) return damaged(found.name);
+        if (!more) return more.error();
+        if (!*more) break;
         // Only the line being written when the run was cut off can be torn.
-        if (i + 1 < lines.size()) return damaged(found.name);
+        if (torn) return damaged(found.name);
+        // One that grew since it was looked at: the bytes so far, each line's and the ends between.
+        read += line.size() + (first ? 0 : 1);
+        first = false;
+        if (read > limits.largest) return tooLarge;
+        const std::optional<std::vector<std::string>> words = journalWords(line);
+        torn = !words || !(begun ? applyLine(*words, contents) : applyBeginLine(*words, contents));
+        begun = begun || !torn;
     }
     if (begun) found.contents = std::move(contents);
     return std::optional<FoundJournal>{std::move(found)};

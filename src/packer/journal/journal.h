@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "packer/journal/journal_bounds.h"
 #include "packer/journal/journal_contents.h"
 #include "platform/dos/dos.h"
 
@@ -21,8 +22,9 @@ public:
 
     // Makes the journal, named in the case style of caseReference, with its
     // first line, and puts the file and its directory entry on disk.
-    static dos::Result<Journal> begin(const std::string& tempName, const OriginalPlayers& original,
-                                      std::string_view caseReference);
+    // packedName is where the new player file is written beside the original.
+    static dos::Result<Journal> begin(const std::string& tempName, const std::string& packedName,
+                                      const OriginalPlayers& original, std::string_view caseReference);
     // Goes on with the journal an interrupted run left, written afresh from
     // contents, so a last line a crash cut short is gone before any follows.
     static dos::Result<Journal> resume(const std::string& name, JournalContents contents);
@@ -79,6 +81,11 @@ struct FoundJournal {
 };
 
 // The journal an interrupted run left, if there is one. A last line a crash
-// cut short is ignored; any other damage fails (EBADMSG), as does a journal
-// that can't be read.
-dos::Result<std::optional<FoundJournal>> readJournal();
+// cut short is ignored; any other damage fails (EBADMSG), a line longer than
+// any the format has too, as does a journal that can't be read. One larger
+// than any run writes fails unread (EFBIG); see journal_bounds.h.
+struct JournalLimits {
+    std::uint64_t largest = journal_bounds::kLargestJournal;
+    std::size_t longestLine = journal_bounds::kLongestLine;
+};
+dos::Result<std::optional<FoundJournal>> readJournal(const JournalLimits& limits = {});

@@ -5,8 +5,10 @@
 
 namespace {
 
-// The version word of the lines that changed since the first format.
+// The version word of the lines that changed since the first format, and of
+// the first line that names the packed file too.
 constexpr const char* kVersion = "v2";
+constexpr const char* kPackedBesideVersion = "v3";
 
 template <class Number>
 std::optional<Number> numberIn(const std::string& word) {
@@ -157,10 +159,14 @@ std::optional<FileCheck> JournalContents::originalCheck() const {
 }
 
 // The first format: "begin size device inode temp"; the second has the
-// version word, the checksum and the directory's identity.
+// version word, the checksum and the directory's identity; the third the
+// packed file's name before the temporary one.
 bool applyBeginLine(const std::vector<std::string>& words, JournalContents& contents) {
-    const bool second = words.size() == 9 && words[0] == "begin" && words[1] == kVersion;
+    const bool third = words.size() == 10 && words[0] == "begin" && words[1] == kPackedBesideVersion;
+    const bool second = third || (words.size() == 9 && words[0] == "begin" && words[1] == kVersion);
     if (!second && (words.size() != 5 || words[0] != "begin")) return false;
+    // The packed file lies beside the player file, nowhere else.
+    if (third && (words[8].empty() || words[8].find_first_of("/\\") != std::string::npos)) return false;
     const std::size_t at = second ? 2 : 1;
     const auto size = numberIn<std::uint64_t>(words[at]);
     const auto checksum = second ? numberIn<std::uint32_t>(words[at + 1]) : std::optional<std::uint32_t>{0};
@@ -176,6 +182,7 @@ bool applyBeginLine(const std::vector<std::string>& words, JournalContents& cont
         contents.directory = dos::DirectoryId{*dirDevice, *dirInode};
     }
     contents.tempName = words.back();
+    if (third) contents.packedName = words[8];
     return true;
 }
 
@@ -221,15 +228,17 @@ std::vector<std::string> beginWords(const JournalContents& contents) {
         return {"begin", std::to_string(original.size), std::to_string(original.device),
                 std::to_string(original.inode), contents.tempName};
     }
-    return {"begin",
-            kVersion,
-            std::to_string(original.size),
-            std::to_string(*contents.originalChecksum),
-            std::to_string(original.device),
-            std::to_string(original.inode),
-            std::to_string(contents.directory->device),
-            std::to_string(contents.directory->inode),
-            contents.tempName};
+    std::vector<std::string> words{"begin",
+                                   contents.packedName.empty() ? kVersion : kPackedBesideVersion,
+                                   std::to_string(original.size),
+                                   std::to_string(*contents.originalChecksum),
+                                   std::to_string(original.device),
+                                   std::to_string(original.inode),
+                                   std::to_string(contents.directory->device),
+                                   std::to_string(contents.directory->inode)};
+    if (!contents.packedName.empty()) words.push_back(contents.packedName);
+    words.push_back(contents.tempName);
+    return words;
 }
 
 std::vector<std::string> commitWords(const std::optional<FileCheck>& packed,

@@ -58,6 +58,10 @@ struct JournalContents {
     // An undo took every placed file away and put every kept one back in its
     // held place: the names left are the held files' own.
     bool placementsUndone = false;
+    // Since the third format: where the packed file is written beside
+    // "PLAYER.DAT" until it takes that name, the original keeping its name
+    // all the while; empty where a run wrote the new file under the name itself.
+    std::string packedName;
 
     std::optional<FileCheck> originalCheck() const;
 };

@@ -43,6 +43,10 @@ dos::Status movable(const dos::Entry& entry, const std::string& name) {
     return {};
 }
 
+std::string tooLargeToRead(std::uint64_t size) {
+    return std::to_string(size) + " bytes is more than any letter (16 MiB), so it is set aside unread";
+}
+
 // Mail set aside needs a folder of dvpack's own, never a link or a file.
 std::optional<std::string> folderProblem() {
     const dos::Result<dos::Entry> entry = dos::query(kSetAsideFolder);
@@ -90,6 +94,10 @@ public:
             std::string why = dos::describe(usable.error());
             if (newSlot < 0) why += ", so it can't be deleted";
             for (const dos::Entry& spelling : *spellings) add(oldSlot, newSlot, spelling.spelling, MailAction::SetAside, why);
+            return;
+        }
+        if (entry->size > kLargestLetter) {
+            add(oldSlot, newSlot, entry->spelling, MailAction::SetAside, tooLargeToRead(entry->size));
             return;
         }
         PlannedMail& mail = add(oldSlot, newSlot, entry->spelling, newSlot < 0 ? MailAction::Hold : MailAction::Move, "");

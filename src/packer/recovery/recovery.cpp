@@ -6,6 +6,7 @@
 #include "packer/base/failures.h"
 #include "packer/base/interruption.h"
 #include "packer/base/names.h"
+#include "packer/game/temp_name.h"
 #include "packer/journal/journal.h"
 #include "packer/recovery/disk_state.h"
 #include "packer/recovery/held_files.h"
@@ -41,11 +42,18 @@ void dropHeld(const JournalContents& contents) {
 }
 
 // The new player file is on disk and the marriage saved: what is left is
-// the held mail and the temporary file, if it is still ours.
-dos::Status rollForward(const JournalContents& contents, const DiskState& disk) {
+// the packed file's rename where it still lies beside, the held mail, and
+// the temporary file if it is still ours, its removal on disk before the
+// journal's.
+dos::Status rollForward(const JournalContents& contents, const DiskState& disk, const std::string& playerName) {
+    if (disk.packedBeside) {
+        if (const dos::Status placed = dos::replaceFile(contents.packedName, playerName); !placed) return placed;
+        if (const dos::Status synced = dos::syncDirectory(kDataDirectory); !synced) return synced;
+    }
     dropHeld(contents);
     if (!tempFileThere(contents, disk)) return {};
-    return dos::deleteFile(contents.tempName);
+    if (const dos::Status removed = dos::deleteFile(contents.tempName); !removed) return removed;
+    return dos::syncDirectory(directoryOf(contents.tempName));
 }
 
 // A signal that came during the recovery ends the program instead of a run.
@@ -110,7 +118,7 @@ std::optional<int> recoverInterruptedRun() {
         return marriageNotSaved(found.name);
     }
     dos::Status recovered;
-    if (decision == RecoveryDecision::RollForward) recovered = rollForward(contents, disk);
+    if (decision == RecoveryDecision::RollForward) recovered = rollForward(contents, disk, playerName);
     if (decision == RecoveryDecision::Undo) recovered = undoRun(*journal, playerName).status;
     if (decision == RecoveryDecision::Forget) dropHeld(contents);
     if (!recovered) {

@@ -9,17 +9,11 @@
 #include "packer/base/diagnostics.h"
 #include "packer/base/names.h"
 #include "packer/game/mail.h"
+#include "packer/game/temp_name.h"
 #include "packer/recovery/disk_state.h"
 #include "packer/recovery/held_files.h"
 
 namespace {
-
-// The directory part of a DOS path; "" for a bare name.
-std::string directoryOf(const std::string& path) {
-    const std::size_t cut = path.find_last_of("/\\");
-    if (cut == std::string::npos) return "";
-    return cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
-}
 
 // A query that fails decides nothing: taking the file for missing could
 // leave a copy behind or move a file onto another.
@@ -27,6 +21,38 @@ dos::Result<bool> exists(std::string_view path) {
     const dos::Result<dos::Entry> entry = dos::query(path);
     if (!entry) return entry.error();
     return entry->exists();
+}
+
+// Whether two names are one file: a rename between them would do nothing.
+dos::Result<bool> sameFile(const std::string& a, const std::string& b) {
+    const dos::Result<dos::Entry> first = dos::query(a);
+    if (!first) return first.error();
+    const dos::Result<dos::Entry> second = dos::query(b);
+    if (!second) return second.error();
+    return first->exists() && second->exists() && first->device == second->device && first->inode == second->inode;
+}
+
+// The packed file beside goes before anything else, so a committed journal
+// whose packed file is gone reads as a roll-back under way.
+dos::Status dropPackedFile(const JournalContents& contents) {
+    if (contents.packedName.empty()) return {};
+    const dos::Result<bool> there = exists(contents.packedName);
+    if (!there) return there.error();
+    if (!*there) return {};
+    if (const dos::Status removed = dos::deleteFile(contents.packedName); !removed) return removed;
+    return dos::syncDirectory(kDataDirectory);
+}
+
+// Two names of the original end only by the temporary one going, last. A
+// removal that may not be on disk is only told of: should the name come
+// back, it is one more name of the player file, found as a leftover.
+dos::Status dropSecondName(const JournalContents& contents, const std::string& playerName) {
+    const dos::Result<bool> same = sameFile(contents.tempName, playerName);
+    if (!same) return same.error();
+    if (!*same) return {};
+    if (const dos::Status removed = dos::deleteFile(contents.tempName); !removed) return removed;
+    if (const dos::Status synced = dos::syncDirectory(directoryOf(contents.tempName)); !synced) diagnose(synced.error());
+    return {};
 }
 
 dos::Status putPlayersBack(const std::string& from, const std::string& playerName) {
@@ -86,6 +112,9 @@ dos::Status playersBack(Journal& journal, const std::string& playerName) {
     // With nothing dropped the new file holds the same bytes: the journaled
     // file still goes back, so the directory is as it was.
     if (original && original->ours && (!disk.playerIsOriginal || original->path == contents.tempName)) {
+        const dos::Result<bool> same = sameFile(original->path, playerName);
+        if (!same) return same.error();
+        if (*same) return {};
         return putPlayersBack(original->path, playerName);
     }
     if (disk.playerIsOriginal) return {};
@@ -202,33 +231,36 @@ dos::Status undoWaves(Journal& journal) {
     return removeFolders(contents, *site);
 }
 
+dos::Status undoMail(Journal& journal, const std::string& playerName) {
+    // Every move put back must be journaled before the next one is: an undo
+    // cut off without it could take a put-back file for a copy.
+    if (journal.broken()) {
+        if (const dos::Status rewritten = journal.rewrite(); !rewritten) return rewritten;
+    }
+    const JournalContents& contents = journal.contents();
+    if (contents.moves.empty()) return undoWaves(journal);
+    // Held and set-aside files go back before the move they came in, so the
+    // names they had are free again in the order they were taken.
+    for (std::size_t i = contents.moves.size();; --i) {
+        if (const dos::Status undone = undoFileSteps(contents, i); !undone || i == 0) return undone;
+        const JournaledMove& move = contents.moves[i - 1];
+        if (move.state == MoveState::Failed || move.state == MoveState::Undone) continue;
+        dos::Status back = putMailBack(move, playerName);
+        if (back) back = dos::syncDirectory(kDataDirectory);
+        if (back) back = journal.undone(i - 1);
+        if (!back) return back;
+    }
+}
+
 }  // namespace
 
 UndoResult undoRun(Journal& journal, const std::string& playerName) {
     UndoResult result;
-    result.status = playersBack(journal, playerName);
+    result.status = dropPackedFile(journal.contents());
+    if (result.status) result.status = playersBack(journal, playerName);
     // A replace that was made before a sync failed has put them back all the same.
     result.playersBack = holdsOriginal(journal.contents(), playerName);
-    if (!result.status) return result;
-    // Every move put back must be journaled before the next one is: an undo
-    // cut off without it could take a put-back file for a copy.
-    if (journal.broken()) result.status = journal.rewrite();
-    if (!result.status) return result;
-    const JournalContents& contents = journal.contents();
-    if (contents.moves.empty()) {
-        result.status = undoWaves(journal);
-        return result;
-    }
-    // Held and set-aside files go back before the move they came in, so the
-    // names they had are free again in the order they were taken.
-    for (std::size_t i = contents.moves.size();; --i) {
-        result.status = undoFileSteps(contents, i);
-        if (!result.status || i == 0) return result;
-        const JournaledMove& move = contents.moves[i - 1];
-        if (move.state == MoveState::Failed || move.state == MoveState::Undone) continue;
-        result.status = putMailBack(move, playerName);
-        if (result.status) result.status = dos::syncDirectory(kDataDirectory);
-        if (result.status) result.status = journal.undone(i - 1);
-        if (!result.status) return result;
-    }
+    if (result.status) result.status = undoMail(journal, playerName);
+    if (result.status) result.status = dropSecondName(journal.contents(), playerName);
+    return result;
 }

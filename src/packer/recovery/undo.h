@@ -13,12 +13,14 @@ struct UndoResult {
     dos::Status status;        // the step that failed, if one did
 };
 
-// First the original player data goes back over playerName: the file that
-// holds it by one atomic replacing rename, or, when that file lies outside
-// a copied data directory, by a copy of its content, after which the
+// First the packed file written beside goes. Then the original player data
+// goes back over playerName, where that isn't one of its names already: the
+// file that holds it by one atomic replacing rename, or, when that file lies
+// outside a copied data directory, by a copy of its content, after which the
 // journal says where the original is now. Only when it is there is every
 // mail move not undone yet put back, the last first, each journaled as
 // undone once it is on disk, and every held and set-aside file with it;
-// then the folders the run made go. Stops at the first step that fails,
-// leaving the journal to tell the rest.
+// then the folders the run made go, and last the original's temporary
+// name, where it is a second name of playerName. Stops at the first step
+// that fails, leaving the journal to tell the rest.
 UndoResult undoRun(Journal& journal, const std::string& playerName);

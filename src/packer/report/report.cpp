@@ -67,6 +67,11 @@ void drawStatus(const char* message) {
     added.column = static_cast<std::uint8_t>(g_screen.whereX());
 }
 
+int& shownErrorLines() {
+    static int count = 0;
+    return count;
+}
+
 }  // namespace
 
 void showStatus(const char* message) {
@@ -76,6 +81,7 @@ void showStatus(const char* message) {
 }
 
 void showError(TextScreen& screen, const char* message, std::int16_t number) {
+    ++shownErrorLines();
     if (message[0] != '\0') {
         screen.printMarkup("\n@0C@\xFE @04@ERROR@09@ @08@#@07@%04d@09@: @0F@%s@09@...\n", number, message);
     } else {
@@ -84,6 +90,7 @@ void showError(TextScreen& screen, const char* message, std::int16_t number) {
 }
 
 void showError(TextScreen& screen, const char* message, const std::string& plain, std::int16_t number) {
+    ++shownErrorLines();
     screen.printMarkup("\n@0C@\xFE @04@ERROR@09@ @08@#@07@%04d@09@: @0F@%s", number, message);
     const std::uint8_t kept = screen.attr;
     screen.attr = kMessageAttr;
@@ -91,6 +98,8 @@ void showError(TextScreen& screen, const char* message, const std::string& plain
     screen.attr = kept;
     screen.printMarkup("@09@...\n");
 }
+
+int errorLinesShown() { return shownErrorLines(); }
 
 int showFailure(Failure failure) {
     const FailureRow& row = failureRow(failure);

@@ -21,5 +21,8 @@ void showError(TextScreen& screen, const char* message, std::int16_t number);
 // sign or a backtick in it (as a path may hold) is no code.
 void showError(TextScreen& screen, const char* message, const std::string& plain, std::int16_t number);
 
+// How many error lines the process has shown, on any screen.
+int errorLinesShown();
+
 // The failure's error line on g_screen; its exit code.
 int showFailure(Failure failure);

@@ -1,6 +1,9 @@
 #include "packer/report/summary.h"
 
 #include <cstdio>
+#include <string_view>
+
+#include "packer/base/shown_text.h"
 
 namespace {
 
@@ -12,6 +15,11 @@ std::optional<std::string>& kept() {
 // "1 record", "2 records".
 std::string counted(std::int64_t count, const char* singular, const char* plural) {
     return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
+std::string playerFilePath(const std::string& directory) {
+    if (directory.empty()) return "PLAYER.DAT";
+    return directory + (directory.ends_with('/') ? "" : "/") + "PLAYER.DAT";
 }
 
 std::string marriagePart(const RunSummary& summary) {
@@ -32,7 +40,7 @@ std::string marriagePart(const RunSummary& summary) {
 }  // namespace
 
 std::string summaryLine(const RunSummary& summary) {
-    std::string line = "dvpack: PLAYER.DAT: " + counted(summary.records, "record", "records") + ", " +
+    std::string line = "dvpack: " + playerFilePath(summary.directory) + ": " + counted(summary.records, "record", "records") + ", " +
                        std::to_string(summary.kept) + " kept, " + std::to_string(summary.records - summary.kept) +
                        " dropped; " + counted(summary.mailMoved, "mail file", "mail files") + " moved, " +
                        std::to_string(summary.mailDeleted) + " deleted, " + std::to_string(summary.mailSetAside) +
@@ -46,7 +54,8 @@ void keepSummary(const RunSummary& summary) { kept() = summaryLine(summary); }
 
 void writeSummary() {
     if (!kept()) return;
-    std::fputs(kept()->c_str(), stderr);
+    const std::string_view line = *kept();
+    std::fputs(shownLine(line.substr(0, line.size() - 1)).c_str(), stderr);
     std::fflush(stderr);
     kept().reset();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The one line a completed run leaves on standard error, after everything
 // else, so a nightly job keeps a record of what it did:
-// "dvpack: PLAYER.DAT: 12 records, 7 kept, 5 dropped; 4 mail files moved,
-// 2 deleted, 0 set aside; MARRAGE.DAT 8 -> 4".
+// "dvpack: /srv/game/PLAYER.DAT: 12 records, 7 kept, 5 dropped; 4 mail
+// files moved, 2 deleted, 0 set aside; MARRAGE.DAT 8 -> 4".
 
 #include <cstdint>
 #include <optional>
@@ -17,6 +17,9 @@ struct RunSummary {
         Unreadable,  // the file could not be read and was left as it was
     };
 
+    // The data directory's absolute path, naming the player file; empty
+    // where it can't be told, leaving the bare name.
+    std::string directory;
     std::int64_t records = 0;
     std::int64_t kept = 0;
     std::uint32_t mailMoved = 0;

@@ -13,19 +13,25 @@
 namespace {
 
 constexpr const char* kIntroduction =
-    "Usage: dvpack [--quiet | --check] [-h | --help | --version]\n"
+    "Usage: dvpack [--quiet | --check] [--] [DIR]\n"
+    "       dvpack -h | --help | --version\n"
     "\n"
-    "Packs the game's player file in the current directory: the live records of\n"
-    "PLAYER.DAT are copied in their order into a new PLAYER.DAT and the slots of\n"
-    "deleted players are dropped. Each moved player's mail file MAILn.DAT is\n"
-    "renamed to the player's new slot number, the mail of dropped slots is\n"
-    "deleted, and the slot number in MARRAGE.DAT is updated. Run it in the game's\n"
-    "directory; arguments that don't begin with \"-\" are ignored. A completed run\n"
-    "ends with one summary line on standard error: the records kept and dropped,\n"
-    "the mail files moved and deleted, the marriage slot, and what an error left.\n"
+    "Packs the game's player file in the data directory DIR, or the current\n"
+    "directory: the live records of PLAYER.DAT are copied in their order into a\n"
+    "new PLAYER.DAT and the slots of deleted players are dropped. Each moved\n"
+    "player's mail file MAILn.DAT is renamed to the player's new slot number, the\n"
+    "mail of dropped slots is deleted, and the slot number in MARRAGE.DAT is\n"
+    "updated. A DIR that is no directory, or a second one, ends dvpack with 2\n"
+    "before it touches anything; \"--\" ends the options. A completed run ends\n"
+    "with one summary line on standard error, naming PLAYER.DAT by its full path:\n"
+    "the records kept and dropped, the mail files moved and deleted, the marriage\n"
+    "slot, and what an error left.\n"
     "\n"
     "Options:\n"
     "  --check     say what a run would do, changing nothing (see below)\n"
+    "  --exit-codes=unix\n"
+    "              a completed run exits 0, or 1 after error lines; the rest stay\n"
+    "              (--exit-codes=dos, the default: 1 either way)\n"
     "  -h, --help  this text\n"
     "  --quiet     no summary line at the end of a run\n"
     "  --version   the program's version\n"
@@ -52,10 +58,13 @@ constexpr const char* kEnvironment =
     "Environment:\n"
     "  TMP             directory for the temporary player file, tried before\n"
     "                  PLTMP and the current directory\n"
-    "  DVPACK_CLOCK    real (default) or virtual: virtual time ends every wait at once\n"
+    "  DVPACK_CLOCK    real or virtual: virtual time ends every wait at once; the\n"
+    "                  default is real in a terminal, virtual with no screen shown\n"
     "  DVPACK_DISPLAY  dump: an exact dump of the screen at exit, for tests\n"
     "\n"
-    "The manual page dvpack(1) says what stays on disk after each error.\n";
+    "The manual page dvpack(1) says what stays on disk after each error.\n"
+    "\n"
+    "Report bugs to: the dvpack maintainers <dvpack@example.org>\n";
 
 std::string exitCodeLine(int exitCode, const std::string& meaning) {
     char code[8];
@@ -78,7 +87,7 @@ std::string exitCodes() {
     std::string text = "Exit codes:\n";
     text += exitCodeLine(0, "--help or --version");
     text += exitCodeLine(1, "packed (also after the errors " + goesOn + " on the screen)");
-    text += exitCodeLine(kUnknownOptionExitCode, "an unknown option: nothing was touched");
+    text += exitCodeLine(kUnknownOptionExitCode, "an unknown option, or no data directory: nothing was touched");
     for (const auto& [exitCode, errors] : stops) {
         text += exitCodeLine(exitCode, errors.front());
         for (std::size_t i = 1; i < errors.size(); ++i) text += "       " + errors[i] + "\n";
@@ -88,13 +97,36 @@ std::string exitCodes() {
 
 }  // namespace
 
+int unixExitCode(int runExitCode, bool errorLinesShown) {
+    if (runExitCode != 1) return runExitCode;
+    return errorLinesShown ? 1 : 0;
+}
+
+std::string versionText() {
+    return std::string("dvpack ") + DVPACK_VERSION +
+           "\n"
+           "Copyright (C) 2026-2027 the dvpack developers\n"
+           "License: MIT\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 std::string helpText() { return kIntroduction + exitCodes() + kCheck + kEnvironment; }
 
 Request readArguments(int argc, const char* const* argv) {
     Request pack;
+    std::vector<std::string> operands;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (!argument.starts_with('-')) continue;
+        if (optionsEnded || !argument.starts_with('-')) {
+            operands.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
         if (argument == "--quiet") {
             pack.quiet = true;
             continue;
@@ -103,9 +135,17 @@ Request readArguments(int argc, const char* const* argv) {
             pack.check = true;
             continue;
         }
+        if (argument == "--exit-codes=unix" || argument == "--exit-codes=dos") {
+            pack.unixExitCodes = argument == "--exit-codes=unix";
+            continue;
+        }
         if (argument == "-h" || argument == "--help") return {Request::Kind::Answer, helpText()};
-        if (argument == "--version") return {Request::Kind::Answer, std::string("dvpack ") + DVPACK_VERSION + "\n"};
+        if (argument == "--version") return {Request::Kind::Answer, versionText()};
         return {Request::Kind::Refuse, "unknown option " + std::string(argument) + "; dvpack --help lists the options"};
     }
+    if (operands.size() > 1) {
+        return {Request::Kind::Refuse, "one data directory only, not also " + operands[1] + "; dvpack --help says how"};
+    }
+    if (!operands.empty()) pack.directory = operands.front();
     return pack;
 }

@@ -2,9 +2,11 @@
 // What the command line asks of the program: to pack, to say what it is, or
 // nothing it knows, which it refuses before touching anything.
 
+#include <optional>
 #include <string>
 
-// A mistyped option must not pack for real; batch files see this code.
+// A mistyped option, or a data directory that isn't one, must not pack for
+// real; batch files see this code.
 inline constexpr int kUnknownOptionExitCode = 2;
 
 struct Request {
@@ -17,12 +19,25 @@ struct Request {
     bool quiet = false;
     // Pack: only say what a run would do, changing nothing.
     bool check = false;
+    // Pack: a completed run exits 0 without error lines and 1 with them,
+    // instead of 1 either way.
+    bool unixExitCodes = false;
+    // Pack: the data directory as given; none for the current one.
+    std::optional<std::string> directory = std::nullopt;
 };
 
 // The first of the arguments that begins with "-", other than --quiet and
 // --check, decides: -h and --help answer with the help, --version with the version,
-// any other refuses. Arguments that don't begin with "-" are ignored.
+// any other refuses. One argument that doesn't begin with "-", or any after
+// "--", is the data directory; a second one refuses.
 Request readArguments(int argc, const char* const* argv);
+
+// The exit code --exit-codes=unix makes of a run's: a completed run's 1
+// tells whether it showed error lines; every other code stays.
+int unixExitCode(int runExitCode, bool errorLinesShown);
+
+// "dvpack VERSION", then the copyright and the licence.
+std::string versionText();
 
 // The help, its exit codes taken from the failure table.
 std::string helpText();

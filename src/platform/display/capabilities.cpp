@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,7 @@ Charset charsetOf(const Environment& env, const TermInfo& info) {
 
 Kind chooseKind(const Environment& env, const Facts& facts) {
     if (equals(env.display, "dump")) return Kind::Dump;
+    if (equals(env.display, "record")) return Kind::Record;
     if (isSet(env.display) && !equals(env.display, "terminal")) return Kind::Headless;
     const bool usableTerm = isSet(env.term) && !equals(env.term, "dumb");
     return facts.stdoutIsTerminal && facts.inForeground && usableTerm ? Kind::Terminal : Kind::Headless;
@@ -72,6 +74,25 @@ Capabilities capabilitiesOf(const Environment& env, const TermInfo& info) {
         caps.cursorShapes = info.cursorShapes || caps.linuxConsole;
     }
     return caps;
+}
+
+std::vector<std::string> unknownSettings(const Environment& env) {
+    std::vector<std::string> lines;
+    const auto known = [](const char* value, std::initializer_list<std::string_view> choices) {
+        for (std::string_view choice : choices) {
+            if (equals(value, choice)) return true;
+        }
+        return !isSet(value);
+    };
+    if (!known(env.display, {"terminal", "headless", "dump"})) {
+        lines.push_back(std::string("DVPACK_DISPLAY=") + env.display +
+                        " is none of terminal, headless and dump; using headless");
+    }
+    if (!known(env.charset, {"utf8", "cp437", "dec", "ascii"})) {
+        lines.push_back(std::string("DVPACK_CHARSET=") + env.charset +
+                        " is none of utf8, cp437, dec and ascii; choosing by the locale");
+    }
+    return lines;
 }
 
 Environment currentEnvironment() {

@@ -2,9 +2,12 @@
 // Which display to use and what the terminal can show, decided from the
 // environment and a few facts about the process, so the choice can be tested.
 
+#include <string>
+#include <vector>
+
 namespace display {
 
-enum class Kind { Headless, Dump, Terminal };
+enum class Kind { Headless, Dump, Record, Terminal };
 
 enum class Colours { None, Ansi16, TrueColour };
 
@@ -50,7 +53,7 @@ struct Facts {
     bool inForeground = false;  // the terminal's foreground process group is ours
 };
 
-// DVPACK_DISPLAY "dump" or "headless" asks for that display; unset or
+// DVPACK_DISPLAY "dump", "record" or "headless" asks for that display; unset or
 // "terminal" gets the terminal only where it can work without stopping the
 // process or losing its transcript.
 Kind chooseKind(const Environment& env, const Facts& facts);
@@ -62,6 +65,10 @@ Capabilities capabilitiesOf(const Environment& env, const TermInfo& info = TermI
 // TERM's entry in the terminfo database; unknown for a TERM holding '/',
 // which would name a file instead of a terminal.
 TermInfo termInfoOf(const char* term);
+
+// One line each for a DVPACK_DISPLAY or DVPACK_CHARSET value that names no
+// choice, saying what is used instead; empty when both are known or unset.
+std::vector<std::string> unknownSettings(const Environment& env);
 
 Environment currentEnvironment();
 Facts currentFacts();

@@ -5,17 +5,30 @@
 #include <memory>
 
 #include "platform/display/capabilities.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/display.h"
 
 namespace display {
 
 std::unique_ptr<pc::Display> makeDisplay(Kind kind, pc::Machine& machine);
 
+// What a program asks of its display beyond what the environment says.
+struct Settings {
+    // With no terminal display to watch, run on the virtual clock unless
+    // DVPACK_CLOCK says otherwise: nobody waits for an animation nobody sees.
+    bool virtualClockUnwatched = false;
+};
+
+// Which clock a program runs on: the one DVPACK_CLOCK names, else the
+// virtual clock where asked for when nobody watches, else the real one.
+pc::ClockKind clockFor(const Settings& settings, bool clockSet, pc::ClockKind setClock, Kind kind);
+
 // Call first thing in main. Opens descriptors 0 to 2 on /dev/null where they
 // are closed, so no file the program opens becomes one of them, sets up the
-// signal handling, and makes the machine start the display the environment
-// asks for at the first point where a screen would be seen.
-void install();
+// signal handling, chooses the clock, and makes the machine start the
+// display the environment asks for at the first point where a screen would
+// be seen.
+void install(const Settings& settings = Settings{});
 
 // Whether keys can reach the program: through the terminal display the
 // environment asks for, or piped into standard input.

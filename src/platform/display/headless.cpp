@@ -5,7 +5,10 @@
 #include <optional>
 
 #include "platform/display/key_input.h"
+#include "platform/display/pacing.h"
+#include "platform/display/recording.h"
 #include "platform/display/transcript.h"
+#include "platform/display/writer.h"
 #include "platform/pc/machine.h"
 
 namespace display {
@@ -55,6 +58,21 @@ public:
     void finish() override { writeAll(STDOUT_FILENO, dump(machine_)); }
 };
 
+// Paced as the terminal display is, so the frames are those a terminal shows.
+class RecordingDisplay final : public PipedKeys {
+public:
+    using PipedKeys::PipedKeys;
+    void present(pc::Moment moment) override {
+        PipedKeys::present(moment);
+        pc::Timing& timing = machine_.timing();
+        if (!pacing_.due(moment, timing.latestRetrace())) return;
+        writeAll(STDOUT_FILENO, recordedFrame(pictureOf(machine_), timing.clock().now()));
+    }
+
+private:
+    Pacing pacing_;
+};
+
 }  // namespace
 
 std::unique_ptr<pc::Display> makeHeadlessDisplay(pc::Machine& machine) {
@@ -62,5 +80,9 @@ std::unique_ptr<pc::Display> makeHeadlessDisplay(pc::Machine& machine) {
 }
 
 std::unique_ptr<pc::Display> makeDumpDisplay(pc::Machine& machine) { return std::make_unique<DumpDisplay>(machine); }
+
+std::unique_ptr<pc::Display> makeRecordingDisplay(pc::Machine& machine) {
+    return std::make_unique<RecordingDisplay>(machine);
+}
 
 }  // namespace display

@@ -1,6 +1,6 @@
 #pragma once
-// Displays without a terminal: the transcript of the shown page at exit, or
-// the exact dump that end-to-end tests compare.
+// Displays without a terminal: the transcript of the shown page at exit, the
+// exact dump that end-to-end tests compare, or every frame presented.
 
 #include <memory>
 
@@ -10,5 +10,8 @@ namespace display {
 
 std::unique_ptr<pc::Display> makeHeadlessDisplay(pc::Machine& machine);
 std::unique_ptr<pc::Display> makeDumpDisplay(pc::Machine& machine);
+// The page, cursor and colours each time the terminal display would send
+// them, recorded on standard output.
+std::unique_ptr<pc::Display> makeRecordingDisplay(pc::Machine& machine);
 
 }  // namespace display

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
 #include "platform/display/fd.h"
 #include "platform/display/headless.h"
 #include "platform/display/terminal.h"
@@ -13,6 +17,7 @@ namespace display {
 
 std::unique_ptr<pc::Display> makeDisplay(Kind kind, pc::Machine& machine) {
     if (kind == Kind::Dump) return makeDumpDisplay(machine);
+    if (kind == Kind::Record) return makeRecordingDisplay(machine);
     if (kind == Kind::Terminal) {
         const Environment env = currentEnvironment();
         if (auto terminal = makeTerminalDisplay(machine, capabilitiesOf(env, termInfoOf(env.term)))) return terminal;
@@ -20,10 +25,23 @@ std::unique_ptr<pc::Display> makeDisplay(Kind kind, pc::Machine& machine) {
     return makeHeadlessDisplay(machine);
 }
 
-void install() {
+pc::ClockKind clockFor(const Settings& settings, bool clockSet, pc::ClockKind setClock, Kind kind) {
+    if (clockSet) return setClock;
+    const bool watched = kind == Kind::Terminal;
+    return settings.virtualClockUnwatched && !watched ? pc::ClockKind::Virtual : pc::ClockKind::Real;
+}
+
+void install(const Settings& settings) {
     openStandardDescriptors();
     process::installSignalHandlers();
     process::setDyingHook(emergencyRestore);
+    for (const std::string& line : unknownSettings(currentEnvironment())) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, line.c_str());
+    }
+    if (settings.virtualClockUnwatched && !pc::clockChosenByEnvironment()) {
+        const Kind kind = chooseKind(currentEnvironment(), currentFacts());
+        pc::machine().startClock(clockFor(settings, false, pc::ClockKind::Real, kind));
+    }
     pc::machine().setDisplayFactory([](pc::Machine& machine) {
         return makeDisplay(chooseKind(currentEnvironment(), currentFacts()), machine);
     });

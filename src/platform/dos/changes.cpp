@@ -72,6 +72,27 @@ Status renameFile(std::string_view from, std::string_view to) {
     return {};
 }
 
+// Injected as a rename: it is the step that gives a file a run's name.
+Status linkFile(std::string_view from, std::string_view to) {
+    if (const Injected fault = faults().enter(Kind::Rename)) return renameError(Op::Link, from, to, fault.err);
+    const Result<Resolved> source = detail::resolve(from, Op::Link);
+    if (!source) return renameError(Op::Link, from, to, source.error().err);
+    if (const int err = sourceProblem(*source)) return renameError(Op::Link, from, to, err);
+    if (S_ISDIR(source->st.st_mode)) return renameError(Op::Link, from, to, EISDIR);
+    // As for a rename: DOS would not let a read-only file take another name.
+    if (detail::isReadOnly(*source)) return renameError(Op::Link, from, to, EACCES);
+    const Result<Resolved> target = detail::resolve(to, Op::Link);
+    if (!target) return renameError(Op::Link, from, to, target.error().err);
+    if (target->found != Found::Missing) return renameError(Op::Link, from, to, EEXIST);
+    if (::linkat(AT_FDCWD, source->path().c_str(), AT_FDCWD, target->path().c_str(), 0) != 0) {
+        const int err = errno;
+        noteFailure(*source, *target, err);
+        return renameError(Op::Link, from, to, err);
+    }
+    detail::directoryIndex().added(target->dir, target->name);
+    return {};
+}
+
 Status replaceFile(std::string_view from, std::string_view to) {
     if (const Injected fault = faults().enter(Kind::Replace)) return renameError(Op::Replace, from, to, fault.err);
     int err = 0;

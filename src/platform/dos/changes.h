@@ -24,4 +24,10 @@ Status replaceFile(std::string_view from, std::string_view to);
 // is removed itself, never what it points to.
 Status deleteFile(std::string_view path);
 
+// A second name for the file at from, never replacing what is at to: the
+// file then has both names until one is deleted. Fails with EXDEV across
+// file systems, and with EPERM, EOPNOTSUPP or EMLINK where the file system
+// or its settings (protected_hardlinks) allow no such link.
+Status linkFile(std::string_view from, std::string_view to);
+
 }  // namespace dos

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <utility>
 
@@ -46,6 +47,21 @@ Result<struct stat> statDirectory(std::string_view dir) {
 }
 
 }  // namespace
+
+Status enterDirectory(const std::string& hostPath) {
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errorOf(Op::Open, hostPath, errno);
+    Status result;
+    if (::fchdir(fd) != 0) result = errorOf(Op::Open, hostPath, errno);
+    ::close(fd);
+    return result;
+}
+
+Result<std::string> currentDirectoryPath() {
+    char path[PATH_MAX];
+    if (::getcwd(path, sizeof path) == nullptr) return errorOf(Op::Query, ".", errno);
+    return std::string(path);
+}
 
 Status syncDirectory(std::string_view dir) {
     if (const Injected fault = faults().enter(Kind::Sync)) return errorOf(Op::Sync, dir, fault.err);

@@ -4,12 +4,20 @@
 // directory.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/dos/ownership.h"
 #include "platform/dos/result.h"
 
 namespace dos {
+
+// Makes the directory the current one, opened once and entered through that
+// descriptor: a host path, taken as it is (no DOS separators or case).
+Status enterDirectory(const std::string& hostPath);
+
+// The current directory's absolute host path, for telling an operator.
+Result<std::string> currentDirectoryPath();
 
 // Puts the directory's entries (files made, renamed or deleted in it) on disk.
 Status syncDirectory(std::string_view dir);

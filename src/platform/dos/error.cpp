@@ -14,6 +14,7 @@ const char* opName(Op op) {
     case Op::Close: return "close";
     case Op::Seek: return "seek";
     case Op::Rename: return "rename";
+    case Op::Link: return "link";
     case Op::Replace: return "replace";
     case Op::Delete: return "delete";
     case Op::Query: return "query";

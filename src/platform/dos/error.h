@@ -7,7 +7,7 @@
 
 namespace dos {
 
-enum class Op { Open, Read, Write, Flush, Sync, Close, Seek, Rename, Replace, Delete, Query, Lock, List, Own };
+enum class Op { Open, Read, Write, Flush, Sync, Close, Seek, Rename, Link, Replace, Delete, Query, Lock, List, Own };
 
 // A name that matches several files differing only in case (Linux's "not
 // unique" errno, which nothing else here produces).

@@ -75,7 +75,9 @@ Result<std::optional<std::uint8_t>> File::readByte() {
     return next;
 }
 
-Result<bool> File::readLine(std::string& line) {
+Result<bool> File::readLine(std::string& line) { return readLine(line, line.max_size()); }
+
+Result<bool> File::readLine(std::string& line, std::size_t longest) {
     line.clear();
     const Injected fault = faults().enter(Kind::Read);
     if (fault.effect == Injected::Effect::Fail) return error(Op::Read, fault.err);
@@ -89,6 +91,7 @@ Result<bool> File::readLine(std::string& line) {
         ++begin_;
         any = true;
         if (**next == kLineFeed) return true;
+        if (line.size() == longest) return error(Op::Read, EMSGSIZE);
         line += static_cast<char>(**next);
     }
 }

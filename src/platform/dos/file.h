@@ -32,6 +32,7 @@ enum class OpenMode {
     ReadText,      // "r": every CR is dropped, and the first 1Ah ends the file
     WriteText,     // "w": as "wb", with a CR written before every LF
     AppendBinary,  // "ab": created if missing; every write goes to the end
+    CreateBinary,  // made afresh, readable and writable by its owner alone; a name that exists fails
 };
 
 class File {
@@ -56,6 +57,9 @@ public:
     Result<std::optional<std::uint8_t>> readByte();
     // The next line without its LF; false at the end of the file.
     Result<bool> readLine(std::string& line);
+    // The same for a line of at most longest bytes before its LF: a longer
+    // one fails (EMSGSIZE) as its next byte is read, so it costs no more.
+    Result<bool> readLine(std::string& line, std::size_t longest);
     // As "%d": skips white space, then an optional sign and decimal digits.
     // nullopt when no digits follow, or the number doesn't fit in 32 bits.
     Result<std::optional<std::int32_t>> readInt();

@@ -27,6 +27,7 @@ int accessFlags(OpenMode mode) {
     case OpenMode::WriteBinary:
     case OpenMode::WriteText: return O_WRONLY | O_TRUNC;
     case OpenMode::AppendBinary: return O_WRONLY | O_APPEND;
+    case OpenMode::CreateBinary: return O_WRONLY;
     }
     return O_RDONLY;
 }
@@ -68,8 +69,10 @@ Result<File> openFile(std::string_view path, OpenMode mode) {
         if (const int err = typeProblem(found->st.st_mode)) return errorOf(Op::Open, path, err);
         // Root may write any file whatever its bits; DOS refuses a read-only one.
         if (writing && detail::isReadOnly(*found)) return errorOf(Op::Open, path, EACCES);
+        if (mode == OpenMode::CreateBinary) return errorOf(Op::Open, path, EEXIST);
     }
-    const int fd = ::open(found->path().c_str(), flagsFor(mode, found->found), 0666);
+    const mode_t bits = mode == OpenMode::CreateBinary ? 0600 : 0666;
+    const int fd = ::open(found->path().c_str(), flagsFor(mode, found->found), bits);
     if (fd < 0) {
         const int err = errno;
         detail::directoryIndex().failed(found->dir, err);

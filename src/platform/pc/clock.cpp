@@ -68,11 +68,14 @@ std::unique_ptr<Clock> makeClock(ClockKind kind) {
     return std::make_unique<RealClock>();
 }
 
+bool clockChosenByEnvironment() { return std::getenv("DVPACK_CLOCK") != nullptr; }
+
 ClockKind clockKindFromEnvironment() {
     const char* value = std::getenv("DVPACK_CLOCK");
     if (value == nullptr || std::strcmp(value, "real") == 0) return ClockKind::Real;
     if (std::strcmp(value, "virtual") == 0) return ClockKind::Virtual;
-    std::fprintf(stderr, "DVPACK_CLOCK=%s is neither \"real\" nor \"virtual\"; using the real clock\n", value);
+    std::fprintf(stderr, "%s: DVPACK_CLOCK=%s is neither \"real\" nor \"virtual\"; using the real clock\n",
+                 program_invocation_short_name, value);
     return ClockKind::Real;
 }
 

@@ -27,4 +27,7 @@ std::unique_ptr<Clock> makeClock(ClockKind kind);
 // DVPACK_CLOCK: "virtual" or "real" (the default).
 ClockKind clockKindFromEnvironment();
 
+// Whether DVPACK_CLOCK is set, to a known value or not.
+bool clockChosenByEnvironment();
+
 }  // namespace pc

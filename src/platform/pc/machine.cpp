@@ -50,6 +50,8 @@ void Machine::awaitKey() {
 
 void Machine::setKeysExhaustedHandler(std::function<void()> handler) { keysExhausted_ = std::move(handler); }
 
+void Machine::startClock(ClockKind clock) { timing_ = std::make_unique<Timing>(makeClock(clock)); }
+
 void Machine::reset(ClockKind clock) {
     video_ = Video{};
     keyboard_ = Keyboard{};

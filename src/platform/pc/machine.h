@@ -40,6 +40,10 @@ public:
     // The default, exitForLackOfKeys, ends the program with exit code 3.
     void setKeysExhaustedHandler(std::function<void()> handler);
 
+    // Runs on the given clock from now on, as if the machine had started on
+    // it: for a program that decides before anything has run.
+    void startClock(ClockKind clock);
+
     // Back to the state at power-on, on the given clock, with no display (tests).
     void reset(ClockKind clock);
 

@@ -69,10 +69,12 @@ dots() { printf '·%.0s' $(seq "$1"); }
 
 awaitMenu() { await "the menu" rowHas 16 "8  Region slides and rotations"; }
 
+# endTour [KEY...]: from the menu, Escape (or the keys given) ends the tour,
+# which must hand the terminal back. Only in the menu does one Escape end it:
+# waiting for the menu after that Escape would race the tour's exit.
 endTour() {
-    keys Escape
     awaitMenu
-    keys Escape
+    keys "${@:-Escape}"
     await "the tour's end" finished
     [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status")"
     await "the main screen back" paneIs '#{alternate_on}' 0
@@ -97,6 +99,7 @@ typed "Q"
 await "overwriting" rowIs 6 "  Text: the Quick brown red Fox jump$(dots 22)"
 keys Enter
 await "the accepted text" rowIs 16 '  "the Quick brown red Fox jump"'
+keys Escape
 endTour
 
 # Every other screen, once, on the virtual clock.
@@ -156,6 +159,7 @@ keys Right
 await "a rotation right" rowIs 8 "                    NABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLM"
 keys Tab Left
 await "a slide left" rowIs 8 "                    ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLM"
+keys Escape
 endTour
 
 # Any terminal, any link.
@@ -173,17 +177,21 @@ colouredRowHas 8 $'\016x' || fail "the frame's sides not in the line-drawing set
 rowHas 25 "^v choose" || fail "the arrows under LANG=C: $(row 25)"
 endTour
 
-# NO_COLOR: the selection in reverse video. An arrow whose bytes come 40 ms
-# apart, as over a slow link, is still an arrow.
-start virtual NO_COLOR=1
+# NO_COLOR: the selection in reverse video. An arrow whose bytes come 300 ms
+# apart, as over a slow link, is still an arrow under an ESCDELAY of a minute:
+# a loaded host can stretch any gap past a short wait, so the default 100 ms
+# is left to the decoder's unit test.
+start virtual NO_COLOR=1 ESCDELAY=60000
 awaitMenu
 await "the selection in reverse" chosenRow 9 "1  Line editor"
 keys Escape
-sleep 0.04
+sleep 0.3
 typed "[B"
 await "the slow arrow" chosenRow 10 "2  Yes or no question"
 finished && fail "the slow arrow ended the tour"
-endTour
+# A second Escape settles the first at once, where a lone one would wait out
+# the minute.
+endTour Escape Escape
 
 # Job control as a shell does it: a stop hands the terminal back; bg runs the
 # tour on in the background without stopping it again; fg takes the terminal

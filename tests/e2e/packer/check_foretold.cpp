@@ -160,7 +160,7 @@ Outcome expectCheckForetellsRun(const std::string& dir, const std::vector<std::s
     std::vector<std::string> warnings;
     std::istringstream err(run.err);
     for (std::string line; std::getline(err, line);) {
-        if (std::regex_search(line, std::regex("^dvpack: PLAYER.DAT: [0-9]+ records?, "))) summary = line + "\n";
+        if (std::regex_search(line, std::regex("^dvpack: /(.*/)?PLAYER\\.DAT: [0-9]+ records?, "))) summary = line + "\n";
         if (line.find(" may hold player data from an interrupted run") != std::string::npos) {
             warnings.push_back(line.substr(std::string("dvpack: ").size()));
         }

@@ -42,16 +42,21 @@ TEST(DvpackCheckRecovery, SaysWhatTheRecoveryWouldDoAndPlansOnWhatItLeaves) {
         bool uncertain;                                    // mail an undo puts back first
     };
     const Case cases[] = {
-        {"no commit, the original in place", killedAt("renameat2", 1), {}, 0, "which a run undoes first", false},
+        {"no commit, the original in place", killedAt("linkat", 1), {}, 0, "which a run undoes first", false},
         // The first letter renamed to its new number, the second not yet.
-        {"no commit, the original in the temporary file", killedAt("renameat2", 3), {}, 0,
+        {"no commit, the original under its name and the temporary one", killedAt("renameat2", 2), {}, 0,
          "which a run undoes first", true},
         {"committed, the packed file in place", killedAt("unlink", 1), {}, 0, "which a run finishes first", false},
         {"committed, the game has written the player file since", killedAt("unlink", 1),
          [](const std::string& dir) { putFile(dir + "/PLAYER.DAT", liveRecord(7)); }, 0,
          "the player file has changed since", false},
-        {"no commit, the original nowhere", killedAt("renameat2", 3),
-         [](const std::string& dir) { ASSERT_EQ(::unlink((dir + "/RCTP0.$$$").c_str()), 0); }, 30,
+        {"no commit, the original nowhere", killedAt("renameat2", 2),
+         [](const std::string& dir) {
+             ASSERT_EQ(::unlink((dir + "/RCTP0.$$$").c_str()), 0);
+             ASSERT_EQ(::unlink((dir + "/PLAYER.DAT").c_str()), 0);
+             putFile(dir + "/PLAYER.DAT", liveRecord(7));
+         },
+         30,
          "can be neither finished nor undone", false},
         // Committed, the marriage not saved: while it stays read-only a run saves nothing else.
         {"committed, a read-only marriage file", {},

@@ -277,7 +277,7 @@ TEST(DvpackCheck, SaysWhatARunWouldDo) {
     fullGame();
     const e2e::Outcome check = e2e::runDvpack(game.path(), {"TERM=dumb"}, {"--check"});
     EXPECT_EQ(check.exitCode, 0);
-    EXPECT_EQ(check.out,
+    EXPECT_EQ(check.out, e2e::namingDirectory(game.path(),
               "dvpack --check: what a run in this directory would do; nothing was changed\n"
               "PLAYER.DAT: 5 records, 3 kept, 2 dropped\n"
               "kept: 0, 2 -> 1, 4 -> 2\n"
@@ -290,7 +290,7 @@ TEST(DvpackCheck, SaysWhatARunWouldDo) {
               "MARRAGE.DAT: 4 -> 2\n"
               "summary: dvpack: PLAYER.DAT: 5 records, 3 kept, 2 dropped; 2 mail files moved, 2 deleted, 0 set "
               "aside; MARRAGE.DAT 4 -> 2\n"
-              "exit code 0: a run would complete with no error line\n");
+              "exit code 0: a run would complete with no error line\n"));
     EXPECT_EQ(check.err, "");
     ASSERT_EQ(::chdir("/"), 0);
 }

@@ -284,14 +284,113 @@ TEST(Dvpack, AskedWhatItDoesItAnswersAndTouchesNothing) {
     }
 }
 
-TEST(Dvpack, ArgumentsNotBeginningWithADashAreIgnored) {
-    const TempDir game;
-    ASSERT_EQ(::chdir(game.path().c_str()), 0);
-    putFile("PLAYER.DAT", kOriginal);
-    const e2e::Outcome outcome = runDvpack(game.path(), {}, {"/?", "PLAYER.DAT", "x-", ""});
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(snapshot(), (Snapshot{{"PLAYER.DAT", kPacked}}));
-    ASSERT_EQ(::chdir("/"), 0);
+// Started elsewhere, it works in the directory named and nowhere else.
+TEST(Dvpack, TheOperandIsTheDataDirectory) {
+    struct Case {
+        const char* what;
+        std::function<std::vector<std::string>(const std::string& game)> arguments;
+        int exitCode;
+        Snapshot after;
+    };
+    const Case cases[] = {
+        {"absolute", [](const std::string& game) { return std::vector<std::string>{game}; }, 1,
+         {{"PLAYER.DAT", kPacked}}},
+        {"relative", [](const std::string&) { return std::vector<std::string>{"../game"}; }, 1,
+         {{"PLAYER.DAT", kPacked}}},
+        {"after --", [](const std::string&) { return std::vector<std::string>{"--quiet", "--", "../game"}; }, 1,
+         {{"PLAYER.DAT", kPacked}}},
+        {"checked", [](const std::string& game) { return std::vector<std::string>{"--check", game}; }, 0,
+         {{"PLAYER.DAT", kOriginal}}},
+    };
+    for (const Case& c : cases) {
+        const TempDir top;
+        const std::string game = top.path() + "/game";
+        const std::string elsewhere = top.path() + "/elsewhere";
+        makeDir(game);
+        makeDir(elsewhere);
+        putFile(game + "/PLAYER.DAT", kOriginal);
+        const e2e::Outcome outcome = runDvpack(elsewhere, {}, c.arguments(game));
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.what << "\n" << outcome.err;
+        EXPECT_EQ(snapshot(game), c.after) << c.what;
+        EXPECT_EQ(snapshot(elsewhere), Snapshot{}) << c.what;
+        if (c.exitCode == 1 && c.arguments(game).size() == 1) {
+            EXPECT_EQ(outcome.err, e2e::namingDirectory(game, "dvpack: PLAYER.DAT: 5 records, 3 kept, 2 dropped; 0 "
+                                                              "mail files moved, 0 deleted, 0 set aside\n"))
+                << c.what;
+        }
+    }
+}
+
+// No directory, or two: refused at once, even while another run holds the
+// directory, and nothing touched.
+TEST(Dvpack, AnOperandThatIsNoDirectoryIsRefusedBeforeAnythingIsTouched) {
+    struct Ask {
+        std::vector<std::string> arguments;
+        std::string line;
+    };
+    const Ask asks[] = {
+        {{"/Q"}, "dvpack: no data directory /Q: No such file or directory\n"},
+        {{"PLAYER.DAT"}, "dvpack: no data directory PLAYER.DAT: Not a directory\n"},
+        {{""}, "dvpack: no data directory : No such file or directory\n"},
+        {{".", "/Q"}, "dvpack: one data directory only, not also /Q; dvpack --help says how\n"},
+        {{"--check", ".", "."}, "dvpack: one data directory only, not also .; dvpack --help says how\n"},
+    };
+    for (const Ask& a : asks) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        putFile("PLAYER.DAT", kOriginal);
+        putFile("DVPACK.JNL", "not a journal\n");
+        const Snapshot before = snapshot();
+        const e2e::HeldLock other(game.path());
+        ASSERT_TRUE(other.held());
+        e2e::Started run(game.path(), {}, e2e::Streams::Apart, a.arguments);
+        ASSERT_TRUE(run.awaitErr(a.line)) << a.line;
+        const e2e::Outcome outcome = run.finish();
+        EXPECT_EQ(outcome.exitCode, 2) << a.line;
+        EXPECT_EQ(outcome.err, a.line);
+        EXPECT_EQ(outcome.out, "") << "no screen is shown";
+        EXPECT_EQ(snapshot(), before);
+        ASSERT_EQ(::chdir("/"), 0);
+    }
+}
+
+// Unix codes tell a completed run without error lines (0) from one with them
+// (1); a run that stops keeps its code, and the DOS codes stay the default.
+TEST(Dvpack, UnixExitCodesTellWhetherACompletedRunShowedErrorLines) {
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        std::vector<std::string> arguments;
+        int exitCode;
+    };
+    const auto clean = [] {
+        putFile("PLAYER.DAT", kOriginal);
+        putFile("MARRAGE.DAT", "4");
+    };
+    const auto marriageNotSaved = [] {
+        putFile("PLAYER.DAT", kOriginal);
+        putFile("MARRAGE.DAT", "4");
+        makeReadOnly("MARRAGE.DAT");
+    };
+    const auto tooSmall = [] { putFile("PLAYER.DAT", kOriginal.substr(0, 235)); };
+    const Case cases[] = {
+        {"clean, unix", clean, {"--exit-codes=unix"}, 0},
+        {"clean, dos", clean, {"--exit-codes=dos"}, 1},
+        {"clean, the default", clean, {}, 1},
+        {"clean, the last one decides", clean, {"--exit-codes=unix", "--exit-codes=dos"}, 1},
+        {"error 0200, unix", marriageNotSaved, {"--exit-codes=unix"}, 1},
+        {"error 0200, the default", marriageNotSaved, {}, 1},
+        {"a stop, unix", tooSmall, {"--exit-codes=unix"}, 5},
+        {"a bad value", clean, {"--exit-codes=posix"}, 2},
+    };
+    for (const Case& c : cases) {
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        c.setUp();
+        const e2e::Outcome outcome = runDvpack(game.path(), {}, c.arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.what << "\n" << outcome.err;
+        ASSERT_EQ(::chdir("/"), 0);
+    }
 }
 
 // Refused before the lock: with another run holding it, the refusal comes at

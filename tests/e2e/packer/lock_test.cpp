@@ -51,10 +51,14 @@ protected:
     void SetUp() override {
         game = std::make_unique<TempDir>();
         ASSERT_EQ(::chdir(game->path().c_str()), 0);
+        packedSummary = e2e::namingDirectory(game->path(), kPackedSummary);
+        repackedSummary = e2e::namingDirectory(game->path(), kRepackedSummary);
     }
     void TearDown() override { ASSERT_EQ(::chdir("/"), 0); }
 
     std::unique_ptr<TempDir> game;
+    std::string packedSummary;
+    std::string repackedSummary;
 };
 
 TEST_F(DvpackWithOthers, TwoRunsWaitingForTheLockBothEndWithThePackedResult) {
@@ -72,9 +76,9 @@ TEST_F(DvpackWithOthers, TwoRunsWaitingForTheLockBothEndWithThePackedResult) {
     expectCompleted(one, "first");
     expectCompleted(two, "second");
     // Either may go first: one packs, the other finds it packed.
-    const bool oneFirst = one.err == kWaiting + kPackedSummary;
-    EXPECT_EQ(one.err, kWaiting + (oneFirst ? kPackedSummary : kRepackedSummary));
-    EXPECT_EQ(two.err, kWaiting + (oneFirst ? kRepackedSummary : kPackedSummary));
+    const bool oneFirst = one.err == kWaiting + packedSummary;
+    EXPECT_EQ(one.err, kWaiting + (oneFirst ? packedSummary : repackedSummary));
+    EXPECT_EQ(two.err, kWaiting + (oneFirst ? repackedSummary : packedSummary));
     EXPECT_EQ(snapshot(), kAfter);
 }
 
@@ -87,11 +91,11 @@ TEST_F(DvpackWithOthers, TwoRunsStartedTogetherBothEndWithThePackedResult) {
     const Outcome two = second.finish();
     expectCompleted(one, "first");
     expectCompleted(two, "second");
-    const bool oneFirst = one.err.ends_with(kPackedSummary);
+    const bool oneFirst = one.err.ends_with(packedSummary);
     const Outcome& packer = oneFirst ? one : two;
     const Outcome& repacker = oneFirst ? two : one;
-    EXPECT_TRUE(packer.err == kPackedSummary || packer.err == kWaiting + kPackedSummary) << packer.err;
-    EXPECT_TRUE(repacker.err == kRepackedSummary || repacker.err == kWaiting + kRepackedSummary) << repacker.err;
+    EXPECT_TRUE(packer.err == packedSummary || packer.err == kWaiting + packedSummary) << packer.err;
+    EXPECT_TRUE(repacker.err == repackedSummary || repacker.err == kWaiting + repackedSummary) << repacker.err;
     EXPECT_EQ(snapshot(), kAfter);
 }
 
@@ -123,7 +127,7 @@ TEST_F(DvpackWithOthers, ARunBesideALeftoverPacksAndLeavesIt) {
     expectCompleted(outcome, "run");
     EXPECT_EQ(outcome.err,
               "dvpack: warning: RCTP0.$$$ may hold player data from an interrupted run; it is left as it is\n" +
-                  kPackedSummary);
+                  packedSummary);
     Snapshot after = kAfter;
     after["RCTP0.$$$"] = "left by an interrupted run";
     EXPECT_EQ(snapshot(), after);
@@ -138,7 +142,7 @@ TEST_F(DvpackWithOthers, DiagnosticsFollowTheScreenAndLeaveItAsItWas) {
     ASSERT_EQ(dump.rows.size(), 25u);
     EXPECT_EQ(dump.rows[10].rfind(e2e::errorLine("-020", "Unable to rename Player Data File"), 0), 0u);
     const std::string diagnostic =
-        "dvpack: rename PLAYER.DAT to " + other.path() + "\\RCTP0.$$$: Invalid cross-device link\n";
+        "dvpack: link PLAYER.DAT to " + other.path() + "\\RCTP0.$$$: Invalid cross-device link\n";
     ASSERT_GE(outcome.out.size(), diagnostic.size());
     EXPECT_EQ(outcome.out.substr(outcome.out.size() - diagnostic.size()), diagnostic) << outcome.out;
     EXPECT_EQ(snapshot(), kBefore);

@@ -2,7 +2,7 @@
 // a symbolic link, a FIFO and case twins, each in the place of a dropped
 // slot's mail, of a moving player's mail, of "PLAYER.DAT" and of
 // "MARRAGE.DAT". After the run, and after one more: no player's mail file
-// holds another's letters, every letter is where the README says, and no
+// holds another's letters, every letter is where the manual page says, and no
 // run hangs.
 
 #include <gtest/gtest.h>

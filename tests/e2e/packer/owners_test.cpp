@@ -66,7 +66,7 @@ TEST_F(DvpackOwners, AsRootEachNewFileIsItsOldOwnersWithItsOldMode) {
     putGame(game);
     const e2e::Outcome outcome = e2e::runDvpack(dir());
     EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
-    EXPECT_EQ(outcome.err, kPacked) << "no word of owners";
+    EXPECT_EQ(outcome.err, e2e::namingDirectory(dir(), kPacked)) << "no word of owners";
     EXPECT_EQ(ownedOf("PLAYER.DAT"), game.player);
     EXPECT_EQ(ownedOf("MAIL1.DAT"), game.mail2);
     EXPECT_EQ(ownedOf("MAIL2.DAT"), game.mail4);
@@ -99,7 +99,7 @@ TEST_F(DvpackOwners, AnOrdinaryUserKeepsTheModesAndIsToldWhoseTheFilesAre) {
     const std::string warning = "dvpack: warning: new files belong to user " + nameOf(kNobody, true) + " and group " +
                                 nameOf(kNobody, false) +
                                 ", not to the owners of the files they replace: only root may keep those\n";
-    EXPECT_EQ(outcome.err, warning + kPacked) << "once, before the summary";
+    EXPECT_EQ(outcome.err, e2e::namingDirectory(dir(), warning + kPacked)) << "once, before the summary";
     const auto nobodys = [](const Owned& old) { return Owned{kNobody, kNobody, old.mode}; };
     EXPECT_EQ(ownedOf("PLAYER.DAT"), nobodys(game.player));
     // Mail already in the text copy's form is renamed: it stays the game's own.

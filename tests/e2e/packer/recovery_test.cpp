@@ -39,22 +39,25 @@ std::vector<std::string> failing(const std::string& call, const std::string& whe
     return traced(call, call + ":error=EIO:when=" + when);
 }
 
-// The renames: the player file aside, then MAIL2.DAT and MAIL4.DAT each
-// straight to its new number (both are in the text copy's form). Cut off at
-// the third, the first is placed and the second not, with no commit yet.
-const std::vector<std::string> kBetweenTheMoves = killedAt("renameat2", 3);
+// The renames: MAIL2.DAT and MAIL4.DAT each straight to its new number (both
+// are in the text copy's form; the player file's temporary name is a link).
+// Cut off at the second, the first is placed and the second not, with no
+// commit yet.
+const std::vector<std::string> kBetweenTheMoves = killedAt("renameat2", 2);
 // The unlink calls: the temporary file, the journal. Cut off at the first,
 // the run is committed, its marriage saved and its held files gone.
 const std::vector<std::string> kAfterTheCommit = killedAt("unlink", 1);
 
 // The fsync calls of a run up to its commit line's: the journal's first
-// line and directory, two for each of the two folders made, the lines of
-// the placements; the new player file and the directory go to disk by
-// syncfs, or by an fsync each where the file system has no syncfs to trust.
+// line and directory, the temporary name's directory, two for each of the
+// two folders made, the lines of the placements; the new player file and
+// the directory go to disk by syncfs, or by an fsync each where the file
+// system has no syncfs to trust.
 const bool kOneSync = dos::syncMethodFor(".") == dos::SyncMethod::FileSystem;
-const std::string kCommitSync = kOneSync ? "8" : "10";
-// Then the commit line's, the new marriage file's, and its directory's.
-const std::string kMarriageDirectorySync = kOneSync ? "10" : "12";
+const std::string kCommitSync = kOneSync ? "9" : "11";
+// Then the commit line's, the directory's once the packed file has the
+// player file's name, the new marriage file's, and its directory's.
+const std::string kMarriageDirectorySync = kOneSync ? "12" : "14";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -78,7 +81,7 @@ public:
     TempDir dir;
 };
 
-// Players and letters somewhere README names: the player file or the
+// Players and letters somewhere the manual page names: the player file or the
 // temporary file whole, each letter under its player's old or new number,
 // or set aside or held in "DVPACK.OLD".
 void expectNothingLost(Snapshot after, const std::string& what) {
@@ -132,7 +135,7 @@ TEST(DvpackRecovery, EachCallFailingOnce) {
             }
             (void)game.run();
             Snapshot again = game.files();
-            // What README says a failure leaves: the full copy behind a 0025, mail behind a -130.
+            // What the manual page says a failure leaves: the full copy behind a 0025, mail behind a -130.
             if (again["RCTP0.$$$"] == kOriginal || again["RCTP1.$$$"] == kPacked) continue;
             if (contains(line, "#-130")) continue;
             again.erase("RCTP0.$$$");
@@ -283,7 +286,8 @@ TEST(DvpackRecovery, WhatTheDiskHoldsDecides) {
         {"no complete first line", {}, [](const GameDir& g) { putFile(g.path("DVPACK.JNL"), "begin v2 1180"); }, 1,
          kAfter, false, ""},
         {"no commit, the original in place", killedAt("renameat2", 1), {}, 1, kAfter, false, "was undone"},
-        {"no commit, the original in the temporary file", kBetweenTheMoves, {}, 1, kAfter, false, "was undone"},
+        {"no commit, the original under its name and the temporary one", kBetweenTheMoves, {}, 1, kAfter, false,
+         "was undone"},
         {"committed, the packed file in place", kAfterTheCommit, {}, 1, kAfter, false, "was finished"},
         // The commit line reached the file but its sync failed, and so did the roll-back's.
         {"committed, the original back", failing("fsync", kCommitSync + "+"),
@@ -296,7 +300,12 @@ TEST(DvpackRecovery, WhatTheDiskHoldsDecides) {
          [](const GameDir& g) { putFile(g.path("PLAYER.DAT"), liveRecord(7)); }, 1, gameWrote, false,
          "the player file has changed since"},
         {"no commit, the original nowhere", kBetweenTheMoves,
-         [](const GameDir& g) { ASSERT_EQ(::unlink(g.path("RCTP0.$$$").c_str()), 0); }, 30, {}, true,
+         [](const GameDir& g) {
+             ASSERT_EQ(::unlink(g.path("RCTP0.$$$").c_str()), 0);
+             ASSERT_EQ(::unlink(g.path("PLAYER.DAT").c_str()), 0);
+             putFile(g.path("PLAYER.DAT"), liveRecord(7));
+         },
+         30, {}, true,
          "the original player data is neither PLAYER.DAT nor RCTP0.$$$"},
     };
     for (const Case& c : cases) {

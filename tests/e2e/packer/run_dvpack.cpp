@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <regex>
 #include <sstream>
 
 namespace e2e {
@@ -38,7 +40,11 @@ constexpr std::chrono::seconds kAwait{10};
 Started::Started(const std::string& dir, const std::vector<std::string>& env, Streams streams,
                  const std::vector<std::string>& arguments, const std::vector<std::string>& wrapper) {
     std::vector<std::string> settings = {"PATH=/usr/bin:/bin", "DVPACK_CLOCK=virtual", "DVPACK_DISPLAY=dump"};
-    settings.insert(settings.end(), env.begin(), env.end());
+    for (const std::string& setting : env) {
+        const std::string name = setting.substr(0, setting.find('='));
+        std::erase_if(settings, [&](const std::string& s) { return s.starts_with(name + "="); });
+        if (setting.find('=') != std::string::npos) settings.push_back(setting);
+    }
     std::vector<std::string> argv = wrapper;
     argv.push_back(DVPACK_BINARY);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -149,6 +155,11 @@ int attrAt(const Dump& dump, int column, int row) {
 
 std::string errorLine(const std::string& number, const std::string& message) {
     return "\xE2\x96\xA0 ERROR #" + number + ": " + message + "...";
+}
+
+std::string namingDirectory(const std::string& dir, const std::string& text) {
+    const std::string path = std::filesystem::canonical(dir).string() + "/PLAYER.DAT";
+    return std::regex_replace(text, std::regex("dvpack: PLAYER\\.DAT: (?=\\d+ records?, )"), "dvpack: " + path + ": ");
 }
 
 }  // namespace e2e

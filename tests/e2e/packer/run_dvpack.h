@@ -15,7 +15,8 @@ struct Outcome {
     std::string err;
 };
 
-// env: extra NAME=VALUE settings over a clean environment without TMP;
+// env: NAME=VALUE settings over a clean environment without TMP, each in
+// place of a default of that name; a NAME alone unsets the default;
 // wrapper: a program and its arguments that run dvpack (a tracer).
 Outcome runDvpack(const std::string& dir, const std::vector<std::string>& env = {},
                   const std::vector<std::string>& arguments = {}, const std::vector<std::string>& wrapper = {});
@@ -68,5 +69,9 @@ int attrAt(const Dump& dump, int column, int row);
 
 // The error line as it shows in UTF-8: the square, the number, the message.
 std::string errorLine(const std::string& number, const std::string& message);
+
+// text with each summary line naming the player file as a run in dir does,
+// by the directory's absolute path: "dvpack: /tmp/x/PLAYER.DAT: 5 records, ...".
+std::string namingDirectory(const std::string& dir, const std::string& text);
 
 }  // namespace e2e

@@ -95,7 +95,8 @@ TEST(DvpackSummary, EndsEveryCompletedRunWithWhatItsFailuresLeft) {
         const e2e::Outcome outcome = e2e::runDvpack(game.path(), {}, c.arguments);
         EXPECT_EQ(outcome.exitCode, c.exitCode) << c.what;
         // The run's folder is named by the clock.
-        EXPECT_EQ(std::regex_replace(outcome.err, std::regex("\\d{8}-\\d{6}"), "<run>"), c.err) << c.what;
+        EXPECT_EQ(std::regex_replace(outcome.err, std::regex("\\d{8}-\\d{6}"), "<run>"), e2e::namingDirectory(game.path(), c.err))
+            << c.what;
         ASSERT_EQ(::chdir("/"), 0);
     }
 }
@@ -107,9 +108,9 @@ TEST(DvpackSummary, ComesAfterTheScreen) {
     fullGame();
     const e2e::Outcome outcome = e2e::Started(game.path(), {}, e2e::Streams::Together).finish();
     EXPECT_EQ(outcome.exitCode, 1);
-    const std::string summary =
-        "dvpack: PLAYER.DAT: 5 records, 3 kept, 2 dropped; 2 mail files moved, 2 deleted, 0 set aside; "
-        "MARRAGE.DAT 4 -> 2\n";
+    const std::string summary = e2e::namingDirectory(
+        game.path(), "dvpack: PLAYER.DAT: 5 records, 3 kept, 2 dropped; 2 mail files moved, 2 deleted, 0 set aside; "
+                     "MARRAGE.DAT 4 -> 2\n");
     ASSERT_GT(outcome.out.size(), summary.size());
     EXPECT_EQ(outcome.out.substr(outcome.out.size() - summary.size()), summary);
     EXPECT_EQ(e2e::parseDump(outcome.out).rows.size(), 25u);

@@ -84,7 +84,7 @@ expectPane '#{cursor_x},#{cursor_y}' 0,0 "the cursor back at its start"
 [ -z "$(tmux -L "$sock" capture-pane -p -t t | tr -d ' \n')" ] || fail "the screen was left changed"
 
 expectPacked "a run left alone"
-summary="dvpack: PLAYER.DAT: 12 records, 8 kept, 4 dropped; 1 mail file moved, 0 deleted, 0 set aside; MARRAGE.DAT 2 -> 1"
+summary="dvpack: $(realpath "$game")/PLAYER.DAT: 12 records, 8 kept, 4 dropped; 1 mail file moved, 0 deleted, 0 set aside; MARRAGE.DAT 2 -> 1"
 [ "$(cat "$work/err")" = "$summary" ] || fail "standard error: $(cat "$work/err")"
 
 # Once the window is shown, a hang-up (a dropped connection often sends two)

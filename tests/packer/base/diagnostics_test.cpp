@@ -75,13 +75,13 @@ TEST_F(Diagnostics, OneLineForEachFailureTheRunReported) {
          "dvpack: query PLTMP\\RCTP0.$$$: Input/output error\n"
          "dvpack: query RCTP0.$$$: Input/output error\n"},
         {"the rename fails", packable([] { faults().failNth(Kind::Rename, 1, dos::Repeat::Once, EXDEV); }), 20,
-         "dvpack: rename PLAYER.DAT to RCTP0.$$$: Invalid cross-device link\n"},
+         "dvpack: link PLAYER.DAT to RCTP0.$$$: Invalid cross-device link\n"},
         {"the temporary file won't open", packable([] { faults().failNth(Kind::Open, 4); }), 40,
          "dvpack: open RCTP0.$$$: Input/output error\n"},
         {"the new player file won't open", packable([] { faults().failNth(Kind::Open, 5); }), 20,
-         "dvpack: open PLAYER.DAT: Input/output error\n"},
+         "dvpack: open PLAYER.PAK: Input/output error\n"},
         {"a record write falls short", packable([] { faults().failNth(Kind::ShortWrite, 2); }), 100,
-         "dvpack: write PLAYER.DAT: No space left on device\n"},
+         "dvpack: write PLAYER.PAK: No space left on device\n"},
         {"a read-only mail file that would have to move",
          packable([] {
              putFile("MAIL2.DAT", "two");

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(Owners, TheJournalAndItsRewriteAreTheDataDirectorysOwners) {
     freshGame();
-    dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", {}, "PLAYER.DAT");
+    dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", "PLAYER.PAK", {}, "PLAYER.DAT");
     ASSERT_TRUE(journal.ok());
     EXPECT_EQ(ownedOf(kJournalName).owner, kGameUser);
     EXPECT_EQ(ownedOf(kJournalName).group, kGameGroup);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "packer/check/forecast.h"
+#include "packer_test.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(Forecast, APlanWithEveryWayOfMail) {
     forecast.leftovers = {"RCTP0.$$$"};
     forecast.marriage = RunSummary::Marriage::Saved;
     forecast.errors = {{Failure::MailError, {"MAIL3.DAT: open MAIL3.DAT: Is a directory, so it can't be deleted"}}};
-    EXPECT_EQ(forecastText(forecast),
+    EXPECT_EQ(forecastText(forecast), packertest::namingCurrentDirectory(
               "dvpack --check: what a run in this directory would do; nothing was changed\n"
               "warning: RCTP0.$$$ may hold player data from an interrupted run; it is left as it is\n"
               "PLAYER.DAT: 5 records, 3 kept, 2 dropped\n"
@@ -100,7 +101,30 @@ TEST(Forecast, APlanWithEveryWayOfMail) {
               "  MAIL3.DAT: open MAIL3.DAT: Is a directory, so it can't be deleted\n"
               "summary: dvpack: PLAYER.DAT: 5 records, 3 kept, 2 dropped; 2 mail files moved, 1 deleted, 1 set "
               "aside; MARRAGE.DAT 4 -> 2\n"
-              "exit code 1: a run would complete, with the error lines above\n");
+              "exit code 1: a run would complete, with the error lines above\n"));
+}
+
+// Each name and reason the directory's owner could have a hand in stays on
+// its own line, its bytes shown.
+TEST(Forecast, NoNameMakesALineOfItsOwn) {
+    const std::string forged = "X\ndvpack: PLAYER.DAT: forged\x1b[2J";
+    const std::string shown = "X\\x0advpack: PLAYER.DAT: forged\\x1b[2J";
+    Forecast forecast;
+    forecast.journal = "DVPACK.JNL";
+    forecast.recovery = "held " + forged;
+    forecast.leftovers = {"PLTMP\\" + forged};
+    forecast.plan = aPlan();
+    forecast.tempName = forged;
+    forecast.errors = {{Failure::MailError, {"open " + forged + ": Is a directory"}}};
+    forecast.uncertain = {forged};
+    const std::string text = forecastText(forecast);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(text.find("\ndvpack: PLAYER.DAT: forged"), std::string::npos) << text;
+    for (const std::string& line : {"DVPACK.JNL: held " + shown + "\n", "warning: PLTMP\\" + shown + " may hold",
+                                   "temporary file: " + shown + "\n", "  open " + shown + ": Is a directory\n",
+                                   "not known before it is done: " + shown + "\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
 }
 
 // Names as the directory spells them.

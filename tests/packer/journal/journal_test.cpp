@@ -3,16 +3,22 @@
 // what the run wrote.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "game_dir.h"
 #include "packer/journal/journal.h"
+#include "packer/journal/journal_bounds.h"
 #include "packer/journal/journal_line.h"
 #include "packer_test.h"
+#include "platform/dos/faults.h"
 
 namespace {
 
@@ -58,7 +64,7 @@ class JournalFile : public PackerTest {};
 // on with follow them.
 TEST_F(JournalFile, ReadBackItTellsWhatTheRunDid) {
     const OriginalPlayers original{{472, 7, 99}, 0xCAFEF00Du, {7, 12}};
-    dos::Result<Journal> begun = Journal::begin("PLTMP\\RCTP3.$$$", original, "PLAYER.DAT");
+    dos::Result<Journal> begun = Journal::begin("PLTMP\\RCTP3.$$$", "PLAYER.PAK", original, "PLAYER.DAT");
     ASSERT_TRUE(begun);
     std::string bytes = fileBytes("DVPACK.JNL");
     for (const Words& words : std::vector<Words>{{"move", "2", "1"}, {"done", "2", "1"}, {"move", "4", "2"},
@@ -78,6 +84,7 @@ TEST_F(JournalFile, ReadBackItTellsWhatTheRunDid) {
     ASSERT_TRUE(read && *read && (*read)->contents);
     const JournalContents& contents = *(*read)->contents;
     EXPECT_EQ(contents.tempName, "PLTMP\\RCTP3.$$$");
+    EXPECT_EQ(contents.packedName, "PLAYER.PAK");
     EXPECT_EQ(contents.original, (FileIdentity{472, 7, 99}));
     EXPECT_EQ(contents.originalCheck(), (FileCheck{472, 0xCAFEF00Du}));
     EXPECT_EQ(contents.directory, (dos::DirectoryId{7, 12}));
@@ -191,7 +198,7 @@ TEST_F(JournalFile, FileStepsReadBackInTheirPlaceAmongTheMoves) {
 // A wave's steps: many lines with one sync, the placements with the content
 // of both files, and the undo's mark; read back alike, also rewritten.
 TEST_F(JournalFile, AWavesLinesReadBackWithTheContentOfBothFiles) {
-    dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", {{472, 7, 99}, 0, {7, 12}}, "PLAYER.DAT");
+    dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", "PLAYER.PAK", {{472, 7, 99}, 0, {7, 12}}, "PLAYER.DAT");
     ASSERT_TRUE(journal);
     const std::string held = "DVPACK.OLD/20261222-190412/HELD/";
     std::vector<FileStep> holds = {{StepKind::Held, "MAIL0.DAT", held + "MAIL0.DAT"},
@@ -327,6 +334,102 @@ TEST_F(JournalFile, ResumedAfterATornLineItReadsWhole) {
     ASSERT_TRUE(journal->undone(0).ok());
     EXPECT_EQ(fileBytes("DVPACK.JNL"), begin + journalLine({"move", "2", "1"}) + journalLine({"undone", "2", "1"}));
     EXPECT_FALSE(present("DVPACK.NEW"));
+}
+
+// The longest line of each kind a run writes fits the bounds the reading
+// holds to: a journal a run wrote is never refused.
+TEST(JournalBounds, HoldTheLongestLineOfEachKind) {
+    using namespace journal_bounds;
+    const std::string u64 = "18446744073709551615";
+    const std::string crc = "4294967295";
+    const std::string slot = "-2147483648";
+    const std::string name = "mail32767.dat";
+    const std::string path = "DVPACK.OLD/" + std::string(31, '9') + "-2147483647/HELD/" + name;
+    const std::string temp = std::string(kLongestTempName - 14, ' ') + "\\RCTP65534.$$$";
+    struct Case {
+        const char* what;
+        Words words;
+        std::size_t bound;
+    };
+    const Case cases[] = {
+        {"begin", {"begin", "v2", u64, crc, u64, u64, u64, u64, temp}, kBeginLine},
+        {"commit", {"commit", "v2", u64, crc, slot, slot, u64, u64, u64, "-9223372036854775808"}, kCommitLine},
+        {"place", {"place", "rename", name, path, u64, crc, u64, crc}, kPlaceLine},
+        {"rename", {"rename", name, name, u64, crc, u64, u64}, kRenameLine},
+        {"aside", {"aside", name, path}, kMoveInLine},
+        {"folder", {"folder", path.substr(0, path.size() - name.size() - 1)}, kFolderLine},
+        {"undone", {"undone", "-32768", "-32768"}, kSlotsLine},
+    };
+    for (const Case& c : cases) {
+        EXPECT_LE(journalLine(c.words).size(), c.bound) << c.what;
+        EXPECT_LE(journalLine(c.words).size() - 1, kLongestLine) << c.what;
+    }
+    // Every slot's mail set aside in all its spellings, and a begin line's worth besides.
+    EXPECT_GE(kLargestJournal, kMostSlots * kTwins * journalLine(cases[4].words).size() + kBeginLine);
+    EXPECT_LT(kLargestJournal, std::uint64_t{1} << 30);
+}
+
+// A journal larger than a run writes, or with a longer line than the format
+// has, is refused without being read into memory; one at the limits reads.
+TEST_F(JournalFile, ReadOnlyUpToItsBounds) {
+    const std::string begin = journalLine({"begin", "236", "1", "2", "RCTP0.$$$"});
+    const std::string move = journalLine({"move", "2", "1"});
+    const std::string atBound = begin + move;
+    const JournalLimits limits{atBound.size(), begin.size() - 1};
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int err;  // 0: read
+    };
+    const Case cases[] = {
+        {"exactly at the bound", atBound, 0},
+        {"at the bound, the last line torn and without its end", begin + move.substr(0, move.size() - 1), 0},
+        {"one byte over", atBound + "x", EFBIG},
+        {"a line one byte longer than the longest", "x" + begin + move.substr(0, move.size() - 2), EBADMSG},
+        {"a torn last line longer than the longest", begin.substr(0, begin.size() - 1) + "xx", EBADMSG},
+    };
+    for (const Case& c : cases) {
+        putFile("DVPACK.JNL", c.bytes);
+        const dos::Result<std::optional<FoundJournal>> read = readJournal(limits);
+        if (c.err != 0) {
+            ASSERT_FALSE(read.ok()) << c.what;
+            EXPECT_EQ(read.error().err, c.err) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(read && *read && (*read)->contents) << c.what;
+    }
+}
+
+TEST_F(JournalFile, AnOverLongLineIsDamage) {
+    putFile("DVPACK.JNL", journalLine({"begin", "236", "1", "2", "RCTP0.$$$"}) +
+                              std::string(journal_bounds::kLongestLine + 1, 'x') + "\n");
+    const dos::Result<std::optional<FoundJournal>> read = readJournal();
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().err, EBADMSG);
+}
+
+// 4 GiB of nothing, as a sparse file costs no disk: refused before a byte of
+// it is read, in a child whose peak memory is measured.
+TEST_F(JournalFile, AHugeSparseJournalIsRefusedUnread) {
+    putFile("DVPACK.JNL", journalLine({"begin", "236", "1", "2", "RCTP0.$$$"}));
+    ASSERT_EQ(::truncate("DVPACK.JNL", std::int64_t{4} << 30), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rusage before{};
+        ::getrusage(RUSAGE_SELF, &before);
+        // Any read fails: a refusal that read nothing gives EFBIG all the same.
+        dos::faults().failNth(dos::Kind::Read, 1, dos::Repeat::FromThen);
+        const dos::Result<std::optional<FoundJournal>> read = readJournal();
+        rusage after{};
+        ::getrusage(RUSAGE_SELF, &after);
+        const bool refused = !read.ok() && read.error().err == EFBIG;
+        const bool small = after.ru_maxrss - before.ru_maxrss < 64 * 1024;  // KiB
+        ::_exit(refused && small ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

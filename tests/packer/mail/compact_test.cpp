@@ -15,6 +15,7 @@
 
 #include "captured_stderr.h"
 #include "game_dir.h"
+#include "packer/game/mail_form.h"
 #include "packer/mail/compact.h"
 #include "packer/recovery/held_files.h"
 #include "packer_test.h"
@@ -45,7 +46,7 @@ protected:
         putFile(kTemp, recordBytes);
         dos::Result<dos::File> source = dos::openFile(kTemp, dos::OpenMode::ReadBinary);
         dos::Result<dos::File> destination = dos::openFile(caseReference, dos::OpenMode::WriteBinary);
-        dos::Result<Journal> begun = Journal::begin(kTemp, {}, caseReference);
+        dos::Result<Journal> begun = Journal::begin(kTemp, "PLAYER.PAK", {}, caseReference);
         EXPECT_TRUE(source && destination && begun);
         journal = std::move(*begun);
         // The plan is made of the whole records before anything changes, as a run makes it.
@@ -394,6 +395,50 @@ TEST_F(Compact, MailThatCantGoWhereItBelongsIsSetAsideAndCounted) {
         expected["PLAYER.DAT"] = liveRecordsOf("LDL");
         EXPECT_EQ(snapshot(), expected) << c.what;
     }
+}
+
+// A letter larger than any the game writes goes aside as it is, by a rename,
+// named on standard error; one of the largest size moves as usual. Sparse,
+// so neither costs the disk.
+TEST_F(Compact, ALetterLargerThanAnyIsSetAsideUnreadAndCounted) {
+    for (const std::uint64_t size : {kLargestLetter + 1, kLargestLetter}) {
+        const bool over = size > kLargestLetter;
+        const TempDir game;
+        ASSERT_EQ(::chdir(game.path().c_str()), 0);
+        putFile("MAIL2.DAT", "two\r\n");
+        ASSERT_EQ(::truncate("MAIL2.DAT", static_cast<off_t>(size)), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat("MAIL2.DAT", &before), 0);
+        const CompactResult result = compact(records("LDL"));
+        EXPECT_FALSE(result.recordError) << size;
+        EXPECT_EQ(result.mailErrorCount, over ? 1 : 0) << size;
+        EXPECT_EQ(takenDiagnostics(), over ? "dvpack: MAIL2.DAT was set aside as " + setAside("MAIL2.DAT") +
+                                                 ": 16777217 bytes is more than any letter (16 MiB), so it is set "
+                                                 "aside unread\n"
+                                           : "")
+            << size;
+        const std::string now = over ? setAside("MAIL2.DAT") : "MAIL1.DAT";
+        struct stat after {};
+        ASSERT_EQ(::stat(now.c_str(), &after), 0) << size;
+        EXPECT_EQ(after.st_ino, before.st_ino) << size;
+        EXPECT_EQ(static_cast<std::uint64_t>(after.st_size), size) << size;
+        EXPECT_EQ(fileBytes(now).substr(0, 6), std::string("two\r\n\0", 6)) << size;
+        EXPECT_FALSE(present("MAIL2.DAT")) << size;
+    }
+}
+
+// A letter that grew past the bound once it was planned stops being read there.
+TEST_F(Compact, ALetterIsReadOnlyUpToTheLargestSize) {
+    const TempDir game;
+    ASSERT_EQ(::chdir(game.path().c_str()), 0);
+    putFile("MAIL2.DAT", "two\r\n");
+    ASSERT_EQ(::truncate("MAIL2.DAT", static_cast<off_t>(kLargestLetter)), 0);
+    ASSERT_TRUE(lookAtMail("MAIL2.DAT"));
+    ASSERT_EQ(::truncate("MAIL2.DAT", static_cast<off_t>(std::uint64_t{1} << 40)), 0);
+    const dos::Result<MailForm> read = lookAtMail("MAIL2.DAT");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().err, EFBIG);
+    EXPECT_EQ(dos::describe(read.error()), "read MAIL2.DAT: File too large");
 }
 
 // The game may delete mail while the run reads it: a letter gone before it

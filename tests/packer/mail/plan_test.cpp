@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -148,6 +149,40 @@ TEST_F(Plan, WhatIsSetAsideSaysWhy) {
     const std::string movedWhy = moved->why(moved->mail[0]);
     EXPECT_FALSE(movedWhy.empty());
     EXPECT_EQ(movedWhy.find("deleted"), std::string::npos) << movedWhy;
+}
+
+// A letter larger than any the game writes is set aside without a read, as
+// the check and the run plan it alike; one of the largest size still moves.
+TEST_F(Plan, ALetterLargerThanAnyIsSetAsideUnread) {
+    for (const bool check : {true, false}) {
+        for (const std::uint64_t size : {kLargestLetter, kLargestLetter + 1}) {
+            freshDirectory({{"PLAYER.DAT", records("DLL")},
+                            {"MAIL0.DAT", "w\r\n"},
+                            {"MAIL1.DAT", "x\r\n"},
+                            {"MAIL2.DAT", "y\r\n"}});
+            // The dropped slot's too: it is kept aside, not deleted.
+            ASSERT_EQ(::truncate("MAIL0.DAT", static_cast<off_t>(size)), 0);
+            ASSERT_EQ(::truncate("MAIL1.DAT", static_cast<off_t>(size)), 0);
+            // Reads: the records, then each letter while the check plans: the
+            // second read is the large letter's, or, when it is left unread, the next one's.
+            if (check) dos::faults().failNth(dos::Kind::Read, 2);
+            const dos::Result<WorkPlan> planned =
+                check ? planWork("PLAYER.DAT", 3, std::nullopt, "PLAYER.DAT")
+                      : dos::Result<WorkPlan>(packertest::runsPlan("PLAYER.DAT", 3, std::nullopt, "PLAYER.DAT"));
+            dos::faults().reset();
+            ASSERT_TRUE(planned);
+            const bool over = size > kLargestLetter;
+            const std::string what = std::to_string(size) + (check ? " bytes, the check" : " bytes, the run");
+            EXPECT_EQ(mailOf(*planned), (std::vector<Mailed>{{0, -1, "MAIL0.DAT", over ? MailAction::SetAside : MailAction::Hold},
+                                                             {1, 0, "MAIL1.DAT", over ? MailAction::SetAside : MailAction::Move,
+                                                              false, over ? "" : "MAIL0.DAT"},
+                                                             {2, 1, "MAIL2.DAT", MailAction::Move, check && !over, "MAIL1.DAT"}}))
+                << what;
+            EXPECT_EQ(planned->why(planned->mail[1]),
+                      over ? "16777217 bytes is more than any letter (16 MiB), so it is set aside unread" : "")
+                << what;
+        }
+    }
 }
 
 TEST_F(Plan, TheMarriedSlotFollowsItsRecord) {

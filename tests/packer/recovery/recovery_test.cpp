@@ -283,8 +283,13 @@ TEST_F(Recovery, AJournalWhoseOriginalIsGoneStopsTheRunWithNothingChanged) {
     const EnvSetting tmp("TMP", shared.path());
     freshCase();
     // Before the new player file is on disk (at the hold of MAIL3.DAT, the
-    // third rename): the original is only in the temporary file.
-    EXPECT_EQ(runInChild(cutOffAt(Kind::Rename, 3)), kCutOff);
+    // third rename after the refused link): on a file system without links
+    // the original is only in the temporary file.
+    EXPECT_EQ(runInChild([] {
+                  packertest::refuseLinks();
+                  cutOffAt(Kind::Rename, 4)();
+              }),
+              kCutOff);
     ASSERT_EQ(::unlink((shared.path() + "/RCTP0.$$$").c_str()), 0);
     const Snapshot left = snapshot();
     EXPECT_EQ(left.count("DVPACK.JNL"), 1u);
@@ -296,9 +301,9 @@ TEST_F(Recovery, AJournalWhoseOriginalIsGoneStopsTheRunWithNothingChanged) {
     // Both places the original was looked for, the temporary one as the run
     // spelt it, and what each holds.
     const std::string temp = shared.path() + "\\RCTP0.$$$";
+    EXPECT_EQ(left.count("PLAYER.DAT"), 0u);
     EXPECT_EQ(takenDiagnostics(), "dvpack: DVPACK.JNL: the original player data is neither PLAYER.DAT nor " + temp +
-                                      " (PLAYER.DAT holds " + std::to_string(left.at("PLAYER.DAT").size()) +
-                                      " bytes that are not the original player data, " + temp + " is missing)\n");
+                                      " (PLAYER.DAT is missing, " + temp + " is missing)\n");
 }
 
 }  // namespace

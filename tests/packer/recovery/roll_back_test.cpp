@@ -148,7 +148,7 @@ TEST_F(RollBack, AChainOfMovesFailingAtAnyCallNeverGivesAPlayerAnothersMail) {
 
 // Whatever a failing disk left: the players in the player file or whole in
 // the temporary file, each live player's letters under its old or its new
-// number or where README says such mail goes, the marriage file with its
+// number or where the manual page says such mail goes, the marriage file with its
 // old number or its new one.
 void expectNothingLost(Snapshot after, const std::string& what) {
     const bool playersSafe = after["PLAYER.DAT"] == kOriginal || after["PLAYER.DAT"] == kPacked ||
@@ -166,16 +166,16 @@ TEST_F(RollBack, AFailingDiskLosesNothingAndTheNextRunFinishesTheJob) {
     for (const dos::Repeat repeat : {dos::Repeat::Once, dos::Repeat::FromThen}) {
         forEachFailedCall(Kind::Any, repeat, [&] { freshCase(); }, [&](const std::string& what) {
             (void)run();
-            // README's rows for these: mail under its old number, a marriage file that couldn't be read.
+            // The manual page's entries for these: mail under its old number, a marriage file that couldn't be read.
             const std::string row11 = page_view::textAt(1, 11, 13);
-            const bool leftAsReadmeSays = row11 == "\xFE ERROR #-130" || row11 == "\xFE ERROR #0200";
+            const bool leftAsTheManualPageSays = row11 == "\xFE ERROR #-130" || row11 == "\xFE ERROR #0200";
             expectNothingLost(snapshot(), what);
             EXPECT_EQ(packDataDirectory(), 1) << what;
             faults().reset();
             Snapshot again = snapshot();
             if (again.count("RCTP0.$$$") != 0 && again["RCTP0.$$$"] == kOriginal) again.erase("RCTP0.$$$");
             withoutHeldLeftovers(again);
-            if (leftAsReadmeSays) {
+            if (leftAsTheManualPageSays) {
                 EXPECT_EQ(again["PLAYER.DAT"], kPacked) << what;
                 EXPECT_EQ(again.count("DVPACK.JNL"), 0u) << what;
             } else {
@@ -228,6 +228,7 @@ TEST_F(RollBack, FromAFailingCallOnNoMailFileHoldsAnotherPlayersMail) {
     }
 }
 
+// Only an original moved aside, as on a file system without links, can fail to come back.
 TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
     struct Case {
         const char* what;
@@ -241,6 +242,7 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
         // The first write is the journal's first line.
         {"failure 8", nullptr,
          [] {
+             packertest::refuseLinks();
              faults().failNth(Kind::ShortWrite, 3);
              faults().failNth(Kind::Replace, 1);
          },
@@ -249,12 +251,14 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
         // the temporary file.
         {"failure 6", nullptr,
          [] {
+             packertest::refuseLinks();
              faults().failNth(Kind::Open, 5);
              faults().failNth(Kind::Replace, 1);
          },
          40, errorLine("-040", "Unable to open Temp Player Data File"), "RCTP0.$$$"},
         {"failure 7, with codes in the path", "T@1F@`1",
          [] {
+             packertest::refuseLinks();
              faults().failNth(Kind::Open, 6);
              faults().failNth(Kind::Replace, 1);
          },
@@ -317,9 +321,9 @@ TEST_F(RollBack, TheDroppedSlotsMailComesBackByteForByte) {
 // before it packs: it never drifts to whoever takes the old slot.
 TEST_F(RollBack, AMarriageFileThatCantBeReplacedKeepsItsNumberUntilTheNextRun) {
     freshCase();
-    faults().failNth(Kind::Replace, 1);
+    faults().failNth(Kind::Replace, 2);
     EXPECT_EQ(run(), 1);
-    // The only replace of a completed run is the marriage file's.
+    // A completed run replaces the player file with the packed one, then the marriage file.
     Snapshot after = snapshot();
     EXPECT_NE(after["DVPACK.JNL"].find("\ncommit v2 "), std::string::npos);
     after.erase("DVPACK.JNL");
@@ -336,10 +340,10 @@ TEST_F(RollBack, AMarriageFileThatCantBeReplacedKeepsItsNumberUntilTheNextRun) {
 TEST_F(RollBack, AMarriageReplacedWithoutItsDirectorySyncIsNo0200) {
     freshCase();
     (void)packingRun();
-    // The last sync of a run is the journal's deletion; the one before, the marriage's directory.
+    // The last syncs of a run are the marriage's directory, the temporary file's deletion, the journal's.
     const std::uint64_t syncs = faults().calls(Kind::Sync);
     freshCase();
-    faults().failNth(Kind::Sync, syncs - 1);
+    faults().failNth(Kind::Sync, syncs - 2);
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(snapshot(), kAfter);
     EXPECT_EQ(page_view::textAt(1, 11, 20), std::string(20, ' '));

@@ -14,6 +14,7 @@ using Marriage = RunSummary::Marriage;
 
 RunSummary packed(std::int64_t records, std::int64_t kept, std::uint32_t moved, std::uint32_t deleted) {
     RunSummary summary;
+    summary.directory = "/srv/game";
     summary.records = records;
     summary.kept = kept;
     summary.mailMoved = moved;
@@ -40,17 +41,17 @@ TEST(Summary, OneLineForEachOutcome) {
         RunSummary summary;
         std::string line;
     };
-    const std::string example = "dvpack: PLAYER.DAT: 12 records, 7 kept, 5 dropped; 4 mail files moved, 2 deleted";
+    const std::string example = "dvpack: /srv/game/PLAYER.DAT: 12 records, 7 kept, 5 dropped; 4 mail files moved, 2 deleted";
     const RunSummary twelve = packed(12, 7, 4, 2);
     const Case cases[] = {
         {married(twelve, Marriage::Saved, 8, 4), example + ", 0 set aside; MARRAGE.DAT 8 -> 4\n"},
         {twelve, example + ", 0 set aside\n"},
         {packed(1, 1, 1, 0),
-         "dvpack: PLAYER.DAT: 1 record, 1 kept, 0 dropped; 1 mail file moved, 0 deleted, 0 set aside\n"},
+         "dvpack: /srv/game/PLAYER.DAT: 1 record, 1 kept, 0 dropped; 1 mail file moved, 0 deleted, 0 set aside\n"},
         {packed(3, 0, 0, 3),
-         "dvpack: PLAYER.DAT: 3 records, 0 kept, 3 dropped; 0 mail files moved, 3 deleted, 0 set aside\n"},
+         "dvpack: /srv/game/PLAYER.DAT: 3 records, 0 kept, 3 dropped; 0 mail files moved, 3 deleted, 0 set aside\n"},
         {married(packed(1, 0, 0, 0), Marriage::Saved, 0, -1),
-         "dvpack: PLAYER.DAT: 1 record, 0 kept, 1 dropped; 0 mail files moved, 0 deleted, 0 set aside; "
+         "dvpack: /srv/game/PLAYER.DAT: 1 record, 0 kept, 1 dropped; 0 mail files moved, 0 deleted, 0 set aside; "
          "MARRAGE.DAT 0 -> -1\n"},
         {married(twelve, Marriage::NotSaved, 8, 4),
          example + ", 0 set aside; MARRAGE.DAT 8 -> 4 not saved, left as it was\n"},
@@ -64,6 +65,23 @@ TEST(Summary, OneLineForEachOutcome) {
                    "PLTMP\\RCTP0.$$$ left with the old player data\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(summaryLine(c.summary), c.line);
+}
+
+TEST(Summary, NamesThePlayerFileInTheDataDirectory) {
+    struct Case {
+        const char* directory;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"/srv/game", "dvpack: /srv/game/PLAYER.DAT: 1 record,"},
+        {"/", "dvpack: /PLAYER.DAT: 1 record,"},
+        {"", "dvpack: PLAYER.DAT: 1 record,"},
+    };
+    for (const Case& c : cases) {
+        RunSummary summary = packed(1, 1, 0, 0);
+        summary.directory = c.directory;
+        EXPECT_TRUE(summaryLine(summary).starts_with(c.start)) << summaryLine(summary);
+    }
 }
 
 TEST(Summary, WrittenOnceAndOnlyWhenKept) {
@@ -80,7 +98,7 @@ TEST(Summary, WrittenOnceAndOnlyWhenKept) {
     writeSummary();
     writeSummary();
     EXPECT_EQ(captured.text(),
-              "dvpack: PLAYER.DAT: 1 record, 1 kept, 0 dropped; 0 mail files moved, 0 deleted, 0 set aside\n");
+              "dvpack: /srv/game/PLAYER.DAT: 1 record, 1 kept, 0 dropped; 0 mail files moved, 0 deleted, 0 set aside\n");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // -h, --help and --version answer instead of packing, --quiet packs
 // without the summary, --check only says what a run would do, any other argument beginning with "-" is refused,
-// and every other argument is ignored.
+// and one other argument names the data directory.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -34,7 +35,6 @@ TEST(Usage, TheFirstOptionDecides) {
     };
     const Case cases[] = {
         {{}, Answer::Pack, ""},
-        {{"PLAYER.DAT", "/?", ""}, Answer::Pack, ""},
         {{"-h"}, Answer::Help, ""},
         {{"--help"}, Answer::Help, ""},
         {{"--version"}, Answer::Version, ""},
@@ -49,9 +49,8 @@ TEST(Usage, TheFirstOptionDecides) {
         {{"--version=2"}, Answer::Refused, "--version=2"},
         {{"-v"}, Answer::Refused, "-v"},
         {{"-"}, Answer::Refused, "-"},
-        {{"--"}, Answer::Refused, "--"},
         {{"--quiet"}, Answer::QuietPack, ""},
-        {{"PLAYER.DAT", "--quiet", "/?"}, Answer::QuietPack, ""},
+        {{"game", "--quiet"}, Answer::QuietPack, ""},
         {{"--quiet", "--quiet"}, Answer::QuietPack, ""},
         {{"--quiet", "--help"}, Answer::Help, ""},
         {{"--quiet", "--chek"}, Answer::Refused, "--chek"},
@@ -60,12 +59,15 @@ TEST(Usage, TheFirstOptionDecides) {
         {{"--QUIET"}, Answer::Refused, "--QUIET"},
         {{"--quiet=yes"}, Answer::Refused, "--quiet=yes"},
         {{"--check"}, Answer::Check, ""},
-        {{"PLAYER.DAT", "--check", "--check"}, Answer::Check, ""},
+        {{"game", "--check", "--check"}, Answer::Check, ""},
         {{"--check", "--help"}, Answer::Help, ""},
         {{"--check", "--chek"}, Answer::Refused, "--chek"},
         {{"--CHECK"}, Answer::Refused, "--CHECK"},
         {{"--check=yes"}, Answer::Refused, "--check=yes"},
         {{"-c"}, Answer::Refused, "-c"},
+        {{"--exit-codes"}, Answer::Refused, "--exit-codes"},
+        {{"--exit-codes=UNIX"}, Answer::Refused, "--exit-codes=UNIX"},
+        {{"--exit-codes=unix", "--exit-codes=bsd"}, Answer::Refused, "--exit-codes=bsd"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -85,7 +87,8 @@ TEST(Usage, TheFirstOptionDecides) {
             break;
         case Answer::Version:
             EXPECT_EQ(request.kind, Request::Kind::Answer) << shown;
-            EXPECT_EQ(request.text, std::string("dvpack ") + DVPACK_VERSION + "\n") << shown;
+            EXPECT_EQ(request.text, versionText()) << shown;
+            EXPECT_TRUE(request.text.starts_with(std::string("dvpack ") + DVPACK_VERSION + "\n")) << shown;
             break;
         case Answer::Refused:
             EXPECT_EQ(request.kind, Request::Kind::Refuse) << shown;
@@ -93,6 +96,83 @@ TEST(Usage, TheFirstOptionDecides) {
             break;
         }
     }
+}
+
+// One operand names the data directory, whatever it looks like; "--" ends
+// the options; a second operand refuses, even one that looks like a DOS switch.
+TEST(Usage, OneOperandIsTheDataDirectory) {
+    constexpr bool kRefused = true;
+    struct Case {
+        std::vector<const char*> arguments;
+        bool refused;
+        std::optional<std::string> directory;
+        bool check;
+    };
+    const Case cases[] = {
+        {{}, false, std::nullopt, false},
+        {{"/srv/game"}, false, "/srv/game", false},
+        {{"../game"}, false, "../game", false},
+        {{"/Q"}, false, "/Q", false},
+        {{""}, false, "", false},
+        {{"--check", "game"}, false, "game", true},
+        {{"game", "--check"}, false, "game", true},
+        {{"--", "-game"}, false, "-game", false},
+        {{"--", "--check"}, false, "--check", false},
+        {{"--check", "--", "--help"}, false, "--help", true},
+        {{"--", "a", "--"}, kRefused, std::nullopt, false},
+        {{"game", "/Q"}, kRefused, std::nullopt, false},
+        {{"PLAYER.DAT", "/?", ""}, kRefused, std::nullopt, false},
+        {{"a", "--quiet", "b"}, kRefused, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const char* a : c.arguments) shown += std::string("'") + a + "' ";
+        const Request request = requestFor(c.arguments);
+        if (c.refused) {
+            EXPECT_EQ(request.kind, Request::Kind::Refuse) << shown;
+            EXPECT_TRUE(request.text.starts_with("one data directory only, not also ")) << shown << request.text;
+            continue;
+        }
+        EXPECT_EQ(request.kind, Request::Kind::Pack) << shown;
+        EXPECT_EQ(request.directory, c.directory) << shown;
+        EXPECT_EQ(request.check, c.check) << shown;
+    }
+}
+
+TEST(Usage, UnixExitCodesChangeOnlyACompletedRunsOne) {
+    struct Case {
+        std::vector<const char*> arguments;
+        bool unixCodes;
+    };
+    for (const Case& c : {Case{{}, false}, Case{{"--exit-codes=unix"}, true}, Case{{"--exit-codes=dos"}, false},
+                          Case{{"--exit-codes=dos", "--exit-codes=unix"}, true}}) {
+        EXPECT_EQ(requestFor(c.arguments).unixExitCodes, c.unixCodes) << c.arguments.size();
+    }
+    EXPECT_EQ(unixExitCode(1, false), 0);
+    EXPECT_EQ(unixExitCode(1, true), 1);
+    for (const int stopped : {2, 3, 5, 10, 11, 13, 20, 30, 40, 50, 100}) {
+        EXPECT_EQ(unixExitCode(stopped, true), stopped);
+        EXPECT_EQ(unixExitCode(stopped, false), stopped);
+    }
+}
+
+// An 80-column terminal shows it unwrapped; the last line says where bugs go.
+TEST(Usage, TheHelpFitsEightyColumnsAndEndsWithWhereToReportBugs) {
+    std::istringstream lines(helpText());
+    std::string line;
+    std::string last;
+    while (std::getline(lines, line)) {
+        EXPECT_LE(line.size(), 80u) << line;
+        last = line;
+    }
+    EXPECT_EQ(last, "Report bugs to: the dvpack maintainers <dvpack@example.org>");
+}
+
+TEST(Usage, TheVersionNamesTheLicence) {
+    EXPECT_EQ(versionText(), std::string("dvpack ") + DVPACK_VERSION +
+                                 "\nCopyright (C) 2026-2027 the dvpack developers\nLicense: MIT\n"
+                                 "This is free software: you are free to change and redistribute it.\n"
+                                 "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 // The help's exit codes, each with the lines listed under it.
@@ -141,7 +221,9 @@ TEST(Usage, TheHelpTellsTheFilesAndSettings) {
                              "DVPACK_CLOCK", "DVPACK_DISPLAY", "dvpack(1)", "--quiet", "summary", "--check"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
-    EXPECT_EQ(help.find('@'), std::string::npos) << "no markup code left";
+    // The bug address holds the one at sign a markup code doesn't.
+    EXPECT_FALSE(std::regex_search(help, std::regex("@[0-9A-Fa-f]{2}@"))) << "no markup code left";
+    EXPECT_EQ(std::count(help.begin(), help.end(), '@'), 1);
 }
 
 // After a run 1 means it completed; after a check, error lines to come.

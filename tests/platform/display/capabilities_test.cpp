@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "platform/display/display.h"
+
 namespace {
 
 using display::Kind;
@@ -27,6 +32,7 @@ TEST(ChooseKind, TerminalOnlyInTheForegroundOfAUsableTerminal) {
         {"headless", "xterm", true, true, Kind::Headless},
         {"dump", "xterm", true, true, Kind::Dump},
         {"dump", nullptr, false, false, Kind::Dump},
+        {"record", "xterm", true, true, Kind::Record},
         {"something", "xterm", true, true, Kind::Headless},
     };
     for (const Case& c : cases) {
@@ -166,6 +172,57 @@ TEST(TermInfo, ReadFromTheDatabaseAndNeverFromAPath) {
         EXPECT_FALSE(display::termInfoOf(term).known) << term;
     }
     EXPECT_FALSE(display::termInfoOf(nullptr).known);
+}
+
+TEST(UnknownSettings, EachBadValueItsLineAndNoneForKnownOnes) {
+    struct Case {
+        const char* display;
+        const char* charset;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, {}},
+        {"terminal", "utf8", {}},
+        {"dump", "ascii", {}},
+        {"headless", "cp437", {}},
+        {"bogus", nullptr, {"DVPACK_DISPLAY=bogus is none of terminal, headless and dump; using headless"}},
+        {"", "", {}},
+        {"Dump", "UTF8",
+         {"DVPACK_DISPLAY=Dump is none of terminal, headless and dump; using headless",
+          "DVPACK_CHARSET=UTF8 is none of utf8, cp437, dec and ascii; choosing by the locale"}},
+    };
+    for (const Case& c : cases) {
+        display::Environment env;
+        env.display = c.display;
+        env.charset = c.charset;
+        EXPECT_EQ(display::unknownSettings(env), c.lines) << (c.display ? c.display : "unset");
+    }
+}
+
+// Only where nobody watches, only for a program that asks, and never over
+// what DVPACK_CLOCK says.
+TEST(ClockFor, TheVirtualClockWhereNobodyWatches) {
+    using pc::ClockKind;
+    struct Case {
+        bool asked;
+        bool set;
+        ClockKind setClock;
+        Kind kind;
+        ClockKind clock;
+    };
+    const Case cases[] = {
+        {true, false, ClockKind::Real, Kind::Headless, ClockKind::Virtual},
+        {true, false, ClockKind::Real, Kind::Dump, ClockKind::Virtual},
+        {true, false, ClockKind::Real, Kind::Terminal, ClockKind::Real},
+        {true, true, ClockKind::Real, Kind::Headless, ClockKind::Real},
+        {true, true, ClockKind::Virtual, Kind::Terminal, ClockKind::Virtual},
+        {false, false, ClockKind::Real, Kind::Headless, ClockKind::Real},
+        {false, true, ClockKind::Virtual, Kind::Dump, ClockKind::Virtual},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(display::clockFor({.virtualClockUnwatched = c.asked}, c.set, c.setClock, c.kind), c.clock)
+            << c.asked << c.set << static_cast<int>(c.kind);
+    }
 }
 
 }  // namespace
