@@ -10,12 +10,18 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/dvpack-readme.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The first block of indented lines under "## Install".
+# The block of indented lines under "## Install" that installs.
 mapfile -t commands < <(awk '
-    /^## / { inside = ($0 == "## Install"); next }
-    inside && /^    / { sub(/^    /, ""); print; taken = 1; next }
-    inside && taken && NF { exit }' "$root/README.md")
-[[ ${commands[0]:-} =~ -B\ ([^ ]+) ]] || { echo "README.md: no cmake -B under ## Install"; exit 1; }
+    function flush() {
+        if (installs) { printf "%s", block; printed = 1; exit }
+        block = ""
+    }
+    /^## / { flush(); inside = ($0 == "## Install"); next }
+    !inside { next }
+    /^    / { line = substr($0, 5); block = block line "\n"; if (line ~ /cmake --install/) installs = 1; next }
+    NF { flush() }
+    END { if (!printed) flush() }' "$root/README.md")
+[[ ${commands[0]:-} =~ -B\ ([^ ]+) ]] || { echo "README.md: no commands that install under ## Install"; exit 1; }
 build=$work/tree/${BASH_REMATCH[1]}
 
 # The tree as checked out, edits and new files included, without its builds.
