@@ -48,7 +48,8 @@ program=$(find "$work/root" -path '*/bin/dvpack')
 echo "+ the same build with its tests"
 cmake -S "$work/tree" -B "$build" -DBUILD_TESTING=ON > "$log"
 cmake --build "$build" >> "$log" 2>&1 || { cat "$log"; exit 1; }
-if grep -E -A3 'warning:|CMake Warning' "$log"; then
+if grep -qE 'warning:|CMake Warning' "$log"; then
+    grep -v '^\[[0-9]*/[0-9]*\] ' "$log"
     echo "the tests warn in README's build"
     status=1
 fi
