@@ -87,6 +87,9 @@ record() {
     cp -a "$work/$name.before" "$work/$name.game"
     (cd "$work/$name.game" && env -i PATH=/usr/bin:/bin DVPACK_CLOCK=virtual DVPACK_DISPLAY=record "$program") \
         > "$work/$name.rec" 2> "$work/$name.err" || status=$?
+    # The summary line names the data directory: shown as a sysop's game
+    # would be, not as this scratch folder, so the pictures stay the same.
+    sed -i "s|$work/$name.game|/srv/game|g" "$work/$name.err"
     rm -rf "$work/$name.game"
     if [ "$status" != "$expected" ]; then
         echo "pictures: $name ended with exit status $status, not $expected:" >&2

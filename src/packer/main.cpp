@@ -5,6 +5,7 @@
 
 #include "packer/base/diagnostics.h"
 #include "packer/base/interruption.h"
+#include "packer/base/waiting.h"
 #include "packer/check/check.h"
 #include "packer/report/report.h"
 #include "packer/report/summary.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
         writeDiagnostics();
         return foreseen;
     }
+    setWaitLimit(request.wait);
     // Nobody waits for an animation nobody sees: headless, the virtual clock.
     display::install({.virtualClockUnwatched = true});
     const int ran = packDataDirectory();

@@ -104,6 +104,7 @@ private:
     std::optional<std::string> tempName_;
     std::string packedName_;  // the new player file, beside the original until it takes its name
     dos::File temp_;
+    dos::FileVersion tempVersion_;  // the original as the loop began to read it
     Journal journal_;
     RunFolders folders_;
     MarriageFile marriage_;
@@ -224,6 +225,9 @@ std::optional<Failure> PackingRun::openPlayerStreams() {
     dos::Result<dos::File> temp = dos::openFile(*tempName_, dos::OpenMode::ReadBinary);
     if (!temp) return diagnosed(Failure::CannotOpenTempFile, temp.error());
     temp_ = std::move(*temp);
+    const dos::Result<dos::FileVersion> version = temp_.version();
+    if (!version) return diagnosed(Failure::CannotOpenTempFile, version.error());
+    tempVersion_ = *version;
     showStatus("Opening Player Data File for Writing");
     dos::Result<dos::File> player = dos::openFile(packedName_, dos::OpenMode::CreateBinary);
     if (!player) return diagnosed(Failure::CannotCreatePlayerFile, player.error());
@@ -236,9 +240,18 @@ std::optional<Failure> PackingRun::openPlayerStreams() {
 
 // The records copied must be those read before the run: the journal tells
 // the original by that content, and the plan moved the mail by those slots.
+// A write through a handle the game opened before the run, once the loop
+// had read that part, changes no checksum but would be lost with the
+// original: the file's size and change time tell of it.
 std::optional<Failure> PackingRun::checkCopied() {
-    if (compacted_.copied == FileCheck{original_.identity.size, original_.checksum}) return std::nullopt;
-    diagnose(*tempName_ + " is not the " + playerName_ + " read before the run began: it changed meanwhile");
+    if (compacted_.copied != FileCheck{original_.identity.size, original_.checksum}) {
+        diagnose(*tempName_ + " is not the " + playerName_ + " read before the run began: it changed meanwhile");
+        return Failure::WriteError;
+    }
+    const dos::Result<dos::FileVersion> now = temp_.version();
+    if (!now) return diagnosed(Failure::WriteError, now.error());
+    if (*now == tempVersion_) return std::nullopt;
+    diagnose(playerName_ + " was written to while the run read it; the run is put back so nothing written is lost");
     return Failure::WriteError;
 }
 

@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "console/screen.h"
 #include "packer/base/diagnostics.h"
 #include "packer/base/failures.h"
+#include "packer/base/files_in_use.h"
 #include "packer/base/names.h"
+#include "packer/base/waiting.h"
 #include "packer/game/leftovers.h"
 #include "packer/recovery/recovery.h"
 #include "packer/report/report.h"
@@ -19,15 +22,40 @@ bool enterDataDirectory(const std::string& operand) {
     return static_cast<bool>(entered);
 }
 
+namespace {
+
+// With --wait the lock is asked for again until the deadline, never waited
+// for without end; --wait 0 asks once.
+dos::Result<dos::DirectoryLock> lockBefore(dos::Result<dos::DirectoryLock> lock) {
+    while (!lock && lock.error().err == EWOULDBLOCK && pauseBeforeRetry()) lock = dos::lockDirectory(kDataFolder, false);
+    if (!lock && lock.error().err == EWOULDBLOCK) {
+        diagnose("another dvpack run still holds this directory after " + std::to_string(*waitLimit()) +
+                 " seconds; nothing was changed");
+    }
+    return lock;
+}
+
+// Another process with the game's files open stops the run before the
+// recovery or anything else changes them.
+std::optional<int> refusedInUse() {
+    for (const std::string& warning : othersWorkingHere()) diagnose(warning);
+    const std::optional<InUseRefusal> refusal = gameFilesInUse();
+    if (!refusal) return std::nullopt;
+    diagnose(refusal->why);
+    return showFailure(refusal->failure);
+}
+
+}  // namespace
+
 std::optional<dos::DirectoryLock> lockDataDirectory() {
     dos::Result<dos::DirectoryLock> lock = dos::lockDirectory(kDataFolder, false);
     if (!lock && lock.error().err == EWOULDBLOCK) {
         // Nothing has changed yet: an interrupt here ends the program as it always would.
-        tellNow("waiting for another dvpack run in this directory to finish");
-        lock = dos::lockDirectory(kDataFolder, true);
+        if (waitLimit().value_or(-1) != 0) tellNow("waiting for another dvpack run in this directory to finish");
+        lock = waitLimit() ? lockBefore(std::move(lock)) : dos::lockDirectory(kDataFolder, true);
     }
     if (!lock) {
-        diagnose(lock.error());
+        if (lock.error().err != EWOULDBLOCK) diagnose(lock.error());
         return std::nullopt;
     }
     return std::move(*lock);
@@ -35,12 +63,16 @@ std::optional<dos::DirectoryLock> lockDataDirectory() {
 
 int packDataDirectory() {
     const std::optional<dos::DirectoryLock> lock = lockDataDirectory();
+    if (!lock) {
+        warnOfLeftovers();
+        return showFailure(Failure::CannotOpenPlayerFile);
+    }
+    if (const std::optional<int> refused = refusedInUse()) return *refused;
     // An interrupted run is finished or undone first, so its temporary file
     // is not taken for a leftover.
-    const std::optional<int> stopped = lock ? recoverInterruptedRun() : std::nullopt;
+    const std::optional<int> stopped = recoverInterruptedRun();
     // After the lock, so the live file of a run that was waited for is gone.
     warnOfLeftovers();
-    if (!lock) return showFailure(Failure::CannotOpenPlayerFile);
     if (stopped) return *stopped;
     return packingRun();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -193,6 +194,19 @@ TEST_F(Run, FailuresAfterTheWindowOpenedTakeItOffAndStop) {
          },
          100, errorLine("0100", "File Write Error"),
          {{"PLAYER.DAT", records("LDDDL")}, {"MARRAGE.DAT", "4"}, {"MAIL2.DAT", "two\r\n"}, {"MAIL4.DAT", "four\r\n"}}},
+        // A game writing through a handle it opened before the run, once the
+        // loop has read that part: no checksum tells, the file's change time
+        // does, and the write stays in the player file.
+        {"a record written once it was read",
+         [] {
+             faults().onNth(Kind::Write, 2, [] {
+                 std::fstream original("RCTP0.$$$", std::ios::in | std::ios::out | std::ios::binary);
+                 original.seekp(4 * 236);
+                 original << liveRecord(9);
+             });
+         },
+         100, errorLine("0100", "File Write Error"),
+         {{"PLAYER.DAT", records("LDLD") + liveRecord(9)}, {"MARRAGE.DAT", "4"}}},
         // It could neither move nor be set aside: found before anything changes.
         {"a read-only mail file that would have to move",
          [] {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "packer/base/diagnostics.h"
+#include "packer/base/files_in_use.h"
 #include "packer/base/names.h"
 #include "packer/check/forecast.h"
 #include "packer/game/examined_player.h"
@@ -253,6 +254,12 @@ void foreseePacking(const Players& players, const AfterRecovery& after, Forecast
 
 Forecast foresee() {
     Forecast forecast;
+    for (const std::string& warning : othersWorkingHere()) diagnose(warning);
+    // Before the recovery, as a run: nothing is done while a game has the files open.
+    if (const std::optional<InUseRefusal> refusal = gameFilesInUse()) {
+        foreseeFailure(forecast, refusal->failure, {refusal->why});
+        return forecast;
+    }
     const AfterRecovery after = foreseeRecovery(forecast);
     for (const std::string& path : findLeftovers(kTempDirectory, kTempPrefix)) {
         if (path != after.tempFileGone) forecast.leftovers.push_back(path);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 
+#include "packer/base/files_in_use.h"
 #include "packer/base/names.h"
 #include "packer/base/plain_file.h"
 #include "packer/game/mail.h"
@@ -121,6 +122,21 @@ private:
     bool readMail_;
 };
 
+// A mail file the game holds open can be neither moved nor deleted, as on
+// DOS, where sharing refused it: refused as read-only mail is. One look at
+// them all, and more while --wait lasts.
+void refuseMailInUse(WorkPlan& plan) {
+    std::vector<std::string> names;
+    for (const PlannedMail& mail : plan.mail) names.push_back(plan.spelling(mail));
+    if (names.empty()) return;
+    const std::optional<dos::FileUse> open = firstStillOpen(names);
+    if (!open) return;
+    const auto mail = std::find(names.begin(), names.end(), open->name) - names.begin();
+    const char* because = plan.mail[static_cast<std::size_t>(mail)].action == MailAction::Hold ? "deleted" : "moved";
+    plan.refused = open->name;
+    plan.refusal = openElsewhere(*open) + ", so it can't be " + because;
+}
+
 WorkPlan planFrom(const DeletedSlots& deleted, std::optional<std::int32_t> marriedSlot,
                   std::string_view caseReference, bool readMail) {
     WorkPlan plan;
@@ -142,6 +158,7 @@ WorkPlan planFrom(const DeletedSlots& deleted, std::optional<std::int32_t> marri
         // Compared as read: a number beyond the 16-bit slots names no record.
         if (marriedSlot && *marriedSlot == slot) plan.newMarriedSlot = newSlot;
     }
+    if (!plan.refusal) refuseMailInUse(plan);
     if (!plan.refusal && !plan.mail.empty()) plan.refusal = folderProblem();
     return plan;
 }

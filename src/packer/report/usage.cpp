@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <charconv>
 #include <map>
+#include <optional>
+#include <system_error>
 #include <string_view>
 #include <vector>
 
@@ -13,7 +16,7 @@
 namespace {
 
 constexpr const char* kIntroduction =
-    "Usage: dvpack [--quiet | --check] [--] [DIR]\n"
+    "Usage: dvpack [--quiet | --check] [--wait SECONDS] [--] [DIR]\n"
     "       dvpack -h | --help | --version\n"
     "\n"
     "Packs the game's player file in the data directory DIR, or the current\n"
@@ -35,6 +38,9 @@ constexpr const char* kIntroduction =
     "  -h, --help  this text\n"
     "  --quiet     no summary line at the end of a run\n"
     "  --version   the program's version\n"
+    "  --wait SECONDS\n"
+    "              wait up to SECONDS, in all, for another dvpack run's lock and\n"
+    "              for the game to close its files (0: not at all)\n"
     "Any other argument beginning with \"-\" ends dvpack before it touches anything.\n"
     "\n";
 
@@ -50,8 +56,8 @@ constexpr const char* kCheck =
     "  1    a run would complete, with the error lines listed (after a run, 1\n"
     "       means it completed, with or without error lines)\n"
     "While another dvpack run holds the directory it says so and exits with 10 at\n"
-    "once. What only the disk can tell (a write, a sync or a rename failing) shows\n"
-    "only in a run.\n";
+    "once; it never waits, with or without --wait. What only the disk can tell\n"
+    "(a write, a sync or a rename failing) shows only in a run.\n";
 
 constexpr const char* kEnvironment =
     "\n"
@@ -61,6 +67,12 @@ constexpr const char* kEnvironment =
     "  DVPACK_CLOCK    real or virtual: virtual time ends every wait at once; the\n"
     "                  default is real in a terminal, virtual with no screen shown\n"
     "  DVPACK_DISPLAY  dump: an exact dump of the screen at exit, for tests\n"
+    "\n"
+    "Files in use:\n"
+    "Another process with PLAYER.DAT open stops a run with error 0010, one with\n"
+    "MARRAGE.DAT open with error 0100, one with a mail file the run moves or\n"
+    "deletes open with error -130 (exit 13); nothing is changed, and standard\n"
+    "error names the file and each process. Without --wait that happens at once.\n"
     "\n"
     "The manual page dvpack(1) says what stays on disk after each error.\n"
     "\n"
@@ -113,6 +125,17 @@ std::string versionText() {
 
 std::string helpText() { return kIntroduction + exitCodes() + kCheck + kEnvironment; }
 
+// --wait's seconds, a whole number that a deadline on the monotonic clock holds.
+std::optional<std::int64_t> waitSeconds(std::string_view text) {
+    constexpr std::int64_t kMostSeconds = 999'999'999;
+    std::int64_t seconds = -1;
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (problem != std::errc{} || end != text.data() + text.size() || seconds < 0 || seconds > kMostSeconds) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
 Request readArguments(int argc, const char* const* argv) {
     Request pack;
     std::vector<std::string> operands;
@@ -121,6 +144,15 @@ Request readArguments(int argc, const char* const* argv) {
         const std::string_view argument = argv[i];
         if (optionsEnded || !argument.starts_with('-')) {
             operands.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--wait" || argument.starts_with("--wait=")) {
+            const bool joined = argument != "--wait";
+            const std::string_view value = joined ? argument.substr(7) : (i + 1 < argc ? argv[++i] : "");
+            pack.wait = waitSeconds(value);
+            if (!pack.wait) {
+                return {Request::Kind::Refuse, "--wait needs a number of seconds, not \"" + std::string(value) + "\""};
+            }
             continue;
         }
         if (argument == "--") {

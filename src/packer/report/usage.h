@@ -2,6 +2,7 @@
 // What the command line asks of the program: to pack, to say what it is, or
 // nothing it knows, which it refuses before touching anything.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -24,10 +25,13 @@ struct Request {
     bool unixExitCodes = false;
     // Pack: the data directory as given; none for the current one.
     std::optional<std::string> directory = std::nullopt;
+    // Pack: --wait's seconds for the lock and for files in use; none without it.
+    std::optional<std::int64_t> wait = std::nullopt;
 };
 
-// The first of the arguments that begins with "-", other than --quiet and
-// --check, decides: -h and --help answer with the help, --version with the version,
+// The first of the arguments that begins with "-", other than --quiet,
+// --check, --exit-codes and --wait with its seconds (--wait N or --wait=N),
+// decides: -h and --help answer with the help, --version with the version,
 // any other refuses. One argument that doesn't begin with "-", or any after
 // "--", is the data directory; a second one refuses.
 Request readArguments(int argc, const char* const* argv);

@@ -84,9 +84,9 @@ std::vector<std::string> unknownSettings(const Environment& env) {
         }
         return !isSet(value);
     };
-    if (!known(env.display, {"terminal", "headless", "dump"})) {
+    if (!known(env.display, {"terminal", "headless", "dump", "record"})) {
         lines.push_back(std::string("DVPACK_DISPLAY=") + env.display +
-                        " is none of terminal, headless and dump; using headless");
+                        " is none of terminal, headless, dump and record; using headless");
     }
     if (!known(env.charset, {"utf8", "cp437", "dec", "ascii"})) {
         lines.push_back(std::string("DVPACK_CHARSET=") + env.charset +

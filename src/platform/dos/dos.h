@@ -2,7 +2,8 @@
 // DOS file services on Linux: paths with either separator, names found
 // whatever their case, text and untranslated streams, a rename that never
 // replaces, a delete that never removes a directory, read-only files, an
-// atomic replace, durability, a directory lock, listings, and fault injection for tests.
+// atomic replace, durability, a directory lock, listings, who else has a
+// file open, and fault injection for tests.
 // For one thread, as the program has: the index and the injector are shared.
 
 #include "platform/dos/changes.h"
@@ -12,6 +13,7 @@
 #include "platform/dos/faults.h"
 #include "platform/dos/file.h"
 #include "platform/dos/folder.h"
+#include "platform/dos/in_use.h"
 #include "platform/dos/listing.h"
 #include "platform/dos/naming.h"
 #include "platform/dos/ownership.h"

@@ -1,5 +1,6 @@
 #include "platform/dos/file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -166,6 +167,15 @@ Result<std::int64_t> File::tell() {
     if (position < 0) return error(Op::Seek, errno);
     if (reading()) return std::int64_t{position} - static_cast<std::int64_t>(end_ - begin_);
     return std::int64_t{position} + static_cast<std::int64_t>(end_);
+}
+
+Result<FileVersion> File::version() const {
+    if (const Injected fault = faults().enter(Kind::Query)) return error(Op::Query, fault.err);
+    if (!isOpen()) return error(Op::Query, EBADF);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return error(Op::Query, errno);
+    return FileVersion{static_cast<std::uint64_t>(st.st_size),
+                       std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec};
 }
 
 Status File::flush() {

@@ -26,6 +26,13 @@ struct FileId {
     bool operator==(const FileId&) const = default;
 };
 
+struct FileVersion {
+    std::uint64_t size = 0;
+    std::int64_t changed = 0;
+
+    bool operator==(const FileVersion&) const = default;
+};
+
 enum class OpenMode {
     ReadBinary,    // "rb"
     WriteBinary,   // "wb": created, or emptied if it exists
@@ -71,6 +78,10 @@ public:
     Status seekEnd();
     // The byte position in the file (untranslated, 64-bit).
     Result<std::int64_t> tell();
+    // The file's size and the time of its last change (of content, owner,
+    // mode or links), in nanoseconds: any write through any name of it
+    // changes the two.
+    Result<FileVersion> version() const;
 
     Status flush();
     // Flushes, then asks the system to put the file on disk. A failed sync

@@ -48,8 +48,9 @@ TEST(OversizedInput, ALetterOver16MiBIsForeseenAndSetAside) {
     const e2e::Outcome run = e2e::runDvpack(game.path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(std::regex_replace(run.err, std::regex("\\d{8}-\\d{6}"), "<run>"),
-              "dvpack: MAIL2.DAT was set aside as DVPACK.OLD/<run>/MAIL2.DAT: " + why +
-                  "\ndvpack: PLAYER.DAT: 3 records, 2 kept, 1 dropped; 0 mail files moved, 0 deleted, 1 set aside\n");
+              e2e::namingDirectory(game.path(), "dvpack: MAIL2.DAT was set aside as DVPACK.OLD/<run>/MAIL2.DAT: " + why +
+                                                    "\ndvpack: PLAYER.DAT: 3 records, 2 kept, 1 dropped; 0 mail files "
+                                                    "moved, 0 deleted, 1 set aside\n"));
     EXPECT_FALSE(present("MAIL2.DAT"));
     ASSERT_EQ(::chdir("/"), 0);
 }

@@ -99,7 +99,10 @@ TEST_F(DvpackOwners, AnOrdinaryUserKeepsTheModesAndIsToldWhoseTheFilesAre) {
     const std::string warning = "dvpack: warning: new files belong to user " + nameOf(kNobody, true) + " and group " +
                                 nameOf(kNobody, false) +
                                 ", not to the owners of the files they replace: only root may keep those\n";
-    EXPECT_EQ(outcome.err, e2e::namingDirectory(dir(), warning + kPacked)) << "once, before the summary";
+    // Not the files' owner, it can't take a lease to learn whether the game has them open.
+    const std::string noLeases = "dvpack: warning: file leases are not available here: a game that opens the files "
+                                 "during the run is not detected\n";
+    EXPECT_EQ(outcome.err, noLeases + e2e::namingDirectory(dir(), warning + kPacked)) << "once, before the summary";
     const auto nobodys = [](const Owned& old) { return Owned{kNobody, kNobody, old.mode}; };
     EXPECT_EQ(ownedOf("PLAYER.DAT"), nobodys(game.player));
     // Mail already in the text copy's form is renamed: it stays the game's own.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,35 @@ namespace {
 Request requestFor(std::vector<const char*> arguments) {
     arguments.insert(arguments.begin(), "dvpack");
     return readArguments(static_cast<int>(arguments.size()), arguments.data());
+}
+
+TEST(Usage, WaitTakesWholeSeconds) {
+    struct Case {
+        std::vector<const char*> arguments;
+        std::optional<std::int64_t> wait;  // nullopt: refused
+    };
+    const Case cases[] = {
+        {{"--wait", "30"}, 30},
+        {{"--wait=0"}, 0},
+        {{"--quiet", "--wait", "5", "--check"}, 5},
+        {{"--wait", "999999999"}, 999999999},
+        {{"--wait"}, std::nullopt},
+        {{"--wait="}, std::nullopt},
+        {{"--wait", "-1"}, std::nullopt},
+        {{"--wait", "1000000000"}, std::nullopt},
+        {{"--wait", "5s"}, std::nullopt},
+        {{"--wait", "+5"}, std::nullopt},
+        {{"--wait", "--help"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const Request request = requestFor(c.arguments);
+        const std::string shown = std::string(c.arguments.front()) + " " + (c.arguments.size() > 1 ? c.arguments[1] : "");
+        EXPECT_EQ(request.kind, c.wait ? Request::Kind::Pack : Request::Kind::Refuse) << shown;
+        if (c.wait) {
+            EXPECT_EQ(request.wait, c.wait) << shown;
+        }
+    }
+    EXPECT_EQ(requestFor({"--quiet"}).wait, std::nullopt) << "no wait without the option";
 }
 
 TEST(Usage, TheFirstOptionDecides) {

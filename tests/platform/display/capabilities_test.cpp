@@ -185,10 +185,11 @@ TEST(UnknownSettings, EachBadValueItsLineAndNoneForKnownOnes) {
         {"terminal", "utf8", {}},
         {"dump", "ascii", {}},
         {"headless", "cp437", {}},
-        {"bogus", nullptr, {"DVPACK_DISPLAY=bogus is none of terminal, headless and dump; using headless"}},
+        {"record", nullptr, {}},
+        {"bogus", nullptr, {"DVPACK_DISPLAY=bogus is none of terminal, headless, dump and record; using headless"}},
         {"", "", {}},
         {"Dump", "UTF8",
-         {"DVPACK_DISPLAY=Dump is none of terminal, headless and dump; using headless",
+         {"DVPACK_DISPLAY=Dump is none of terminal, headless, dump and record; using headless",
           "DVPACK_CHARSET=UTF8 is none of utf8, cp437, dec and ascii; choosing by the locale"}},
     };
     for (const Case& c : cases) {
