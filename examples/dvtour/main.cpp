@@ -53,7 +53,8 @@ int main() {
                    stderr);
         return 2;
     }
-    display::install();
+    // Ctrl-C stays a key the tour shows; Ctrl-Z suspends it like any full-screen program.
+    display::install({.virtualClockUnwatched = false, .signalKeys = {.interrupt = false, .suspend = true}});
     const Found found = takeStock();
     tour::runMenu();
     putBack(found);

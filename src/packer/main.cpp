@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     }
     setWaitLimit(request.wait);
     // Nobody waits for an animation nobody sees: headless, the virtual clock.
-    display::install({.virtualClockUnwatched = true});
+    // Typed Ctrl-C stops the run as SIGINT does, Ctrl-Z suspends it.
+    display::install({.virtualClockUnwatched = true, .signalKeys = {.interrupt = true, .suspend = true}});
     const int ran = packDataDirectory();
     const int exitCode = request.unixExitCodes ? unixExitCode(ran, errorLinesShown() > 0) : ran;
     display::finish();

@@ -141,8 +141,8 @@ int PackingRun::perform() {
         return rollBack(Failure::WriteError);
     }
     if (const std::optional<Failure> failure = checkCopied()) return rollBack(*failure);
-    if (const std::optional<Failure> failure = commit()) return rollBack(*failure);
     if (const std::optional<Failure> failure = putPackedInPlace()) return rollBack(*failure);
+    if (const std::optional<Failure> failure = commit()) return rollBack(*failure);
     if (compacted_.mailErrorCount != 0) report(Failure::MailError);
     saveMarriage();
     dropHeldMail();
@@ -265,9 +265,11 @@ std::optional<Failure> PackingRun::commit() {
     return std::nullopt;
 }
 
-// Committed: the packed file takes the player file's name in one step, the
-// original keeping its temporary one. Where it can't, the new file can't be
-// put in place, and the run is rolled back as for a write that failed.
+// The packed file, whole and on disk, takes the player file's name in one
+// step, the original keeping its temporary one: a game opening the player
+// file finds the one or the other. Where it can't, the run is rolled back as
+// for a write that failed; the commit comes only once it is in place, so
+// nothing after the commit is ever undone.
 std::optional<Failure> PackingRun::putPackedInPlace() {
     dos::Status placed = dos::replaceFile(packedName_, playerName_);
     if (placed) placed = dos::syncDirectory(kDataDirectory);

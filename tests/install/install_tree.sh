@@ -23,7 +23,7 @@ for file in bin/dvpack share/man/man1/dvpack.1.gz share/doc/dvpack/README.md sha
     [ -f "$prefix/$file" ] || { echo "not installed: $file"; status=1; }
 done
 display_headers=$(cd "$prefix/include/dvconsole/platform/display" && ls | tr '\n' ' ')
-[ "$display_headers" = "capabilities.h display.h " ] || { echo "display headers installed: $display_headers"; status=1; }
+[ "$display_headers" = "capabilities.h display.h signal_keys.h " ] || { echo "display headers installed: $display_headers"; status=1; }
 program_own=$(cd "$prefix" && find . -path '*packer*' -o -path '*dos*')
 [ -z "$program_own" ] || { echo "the program's own libraries installed:"; echo "$program_own"; status=1; }
 

@@ -82,7 +82,9 @@ class Case(Places):
     def run_stamps(self):
         """Every name a run folder of this case can have had or will have by a run started now:
         the filter must name the folders of earlier runs too, which a recovering run opens."""
-        seconds = range(int(self.started) - 1, int(time.time()) + 3)
+        # A run that takes its clock later than HANG_SECONDS after its start is killed as hung;
+        # a loaded machine may well start it a few seconds late.
+        seconds = range(int(self.started) - 1, int(time.time()) + HANG_SECONDS + 2)
         stamps = [time.strftime("%Y%m%d-%H%M%S", time.gmtime(s)) for s in seconds]
         return [s + suffix for s in stamps for suffix in ("", "-2", "-3")]
 
@@ -93,8 +95,10 @@ class Case(Places):
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-def strace_wrapper(log, watched, inject=None):
-    argv = ["strace", "-f", "-qq", "-y", "-s", "256", "-o", log, "-e", "trace=" + ",".join(TRACED)]
+def strace_wrapper(log, watched, inject=None, trace=TRACED):
+    # A wider trace (the crash explorer's) wants every byte written.
+    size = "256" if trace == TRACED else "1000000"
+    argv = ["strace", "-f", "-qq", "-y", "-s", size, "-o", log, "-e", "trace=" + ",".join(trace)]
     for path in watched:
         argv += ["-P", path]
     if inject:
@@ -117,9 +121,9 @@ def run(dvpack, case, wrapper=(), timeout=HANG_SECONDS):
     return Outcome(code, out.decode("utf-8", "replace"), err.decode("utf-8", "replace"), hung)
 
 
-def run_traced(dvpack, case, watched, inject=None, timeout=HANG_SECONDS):
+def run_traced(dvpack, case, watched, inject=None, timeout=HANG_SECONDS, trace=TRACED):
     log = os.path.join(case.root, "strace.log")
-    outcome = run(dvpack, case, strace_wrapper(log, watched, inject), timeout)
+    outcome = run(dvpack, case, strace_wrapper(log, watched, inject, trace), timeout)
     if os.path.exists(log):
         with open(log, encoding="latin-1") as f:
             outcome.log = f.read()

@@ -7,6 +7,8 @@ import tempfile
 import time
 import unittest
 
+import crash_models
+import crash_ops
 import invariants as inv
 import ordering
 import roles
@@ -174,6 +176,94 @@ class RunFolders(unittest.TestCase):
         self.assertEqual(roles.named(calls, DOZEN, runner.Places(ROOT)),
                          ["rename of MAIL1.DAT, a deleted slot's mail to "
                           "DVPACK.OLD/<run>/HELD/MAIL1.DAT, a deleted slot's mail"])
+
+
+class CrashModels(unittest.TestCase):
+    """The power-cut models on a made-up run: MARRAGE.NEW written, synced, renamed over MARRAGE.DAT."""
+
+    LOG = ('openat(AT_FDCWD<{0}>, "MARRAGE.NEW", O_WRONLY|O_CREAT|O_EXCL, 0666) = 7<{0}/MARRAGE.NEW>\n'
+           'write(7<{0}/MARRAGE.NEW>, "4\\r\\n", 3) = 3\n'
+           'fsync(7<{0}/MARRAGE.NEW>) = 0\n'
+           'rename("MARRAGE.NEW", "MARRAGE.DAT") = 0\n'
+           'openat(AT_FDCWD<{0}>, ".", O_RDONLY|O_DIRECTORY) = 8<{0}>\n'
+           'fsync(8<{0}>) = 0\n').format(DATA)
+
+    def trees(self, log, model, k=None):
+        calls, _ = strace_log.parse("".join("1 " + line + "\n" for line in log.splitlines()))
+        snap = {"data/MARRAGE.DAT": b"6\r\n"}
+        ops = crash_ops.operations(calls, ROOT, snap)
+        k = len(ops) if k is None else k
+        found = crash_models.states(ops, k, model, 4, str, snap)
+        trees = [crash_models.tree_of(crash_ops.Tree.initial(snap), ops, s) for s in found]
+        return {tuple(sorted(t.files().items())) for t in trees if t is not None}
+
+    def test_the_recorded_operations(self):
+        calls, _ = strace_log.parse("".join("1 " + line + "\n" for line in self.LOG.splitlines()))
+        ops = crash_ops.operations(calls, ROOT, {"data/MARRAGE.DAT": b"6\r\n"})
+        self.assertEqual([o.describe() for o in ops], ["create data/MARRAGE.NEW", "write new:1 @0 +3", "fsync new:1",
+                                                       "rename data/MARRAGE.NEW data/MARRAGE.DAT", "fsync data"])
+
+    def test_a_synced_run_leaves_nothing_to_lose(self):
+        self.assertEqual(self.trees(self.LOG, "pessimistic"), set())
+
+    def test_before_the_folder_sync_the_rename_is_whole_or_not_at_all(self):
+        found = self.trees(self.LOG, "pessimistic", k=4)
+        self.assertIn(((("data/MARRAGE.DAT", b"4\r\n"),)), found)
+        self.assertIn(((("data/MARRAGE.DAT", b"6\r\n"), ("data/MARRAGE.NEW", b"4\r\n"))), found)
+        self.assertFalse(any(len(t) == 0 or dict(t).get("data/MARRAGE.DAT") not in (b"4\r\n", b"6\r\n") for t in found))
+
+    def test_without_the_file_sync_the_new_name_may_hold_nothing_or_zeros(self):
+        found = self.trees(self.LOG.replace("fsync(7<%s/MARRAGE.NEW>) = 0\n" % DATA, ""), "pessimistic")
+        values = {dict(t).get("data/MARRAGE.DAT") for t in found}
+        self.assertTrue({b"", b"\0\0\0"} <= values)
+
+    def test_ext4_carries_the_data_of_a_file_renamed_over_a_name(self):
+        unsynced = self.LOG.replace("fsync(7<%s/MARRAGE.NEW>) = 0\n" % DATA, "")
+        found = self.trees(unsynced, "ext4", k=3)
+        self.assertFalse(any(dict(t).get("data/MARRAGE.DAT") == b"" for t in found))
+
+
+class KilledRunMatching(unittest.TestCase):
+    """A killed replay is held to its recording operation by operation: what two runs of
+    one fixture spell differently passes, any other difference doesn't."""
+
+    @staticmethod
+    def journal(begin, hold, at="MAIL1.DAT"):
+        """A run's journal: the begin line, a hold line, then a mail file moved."""
+        return [crash_ops.Op("create", 0, path="data/DVPACK.JNL", inode="new:1"),
+                crash_ops.Op("write", 1, inode="new:1", offset=0, data=begin),
+                crash_ops.Op("write", 2, inode="new:1", offset=len(begin), data=hold),
+                crash_ops.Op("rename", 3, path="data/MAIL1.DAT", path2="data/DVPACK.OLD/<run>/HELD/" + at)]
+
+    RECORDED = (b"begin v3 2832 4131560777 31 99999 31 99998 PLAYER.PAK /w/tmp\\RCTP0.$$$ e8949921\n",
+                b"hold MAIL1.DAT DVPACK.OLD/20270102-085324/HELD/MAIL1.DAT dfbbffbf\n")
+
+    def same(self, replayed, replayed_root="/w"):
+        return crash_ops.comparable(replayed, {}, replayed_root) == \
+            crash_ops.comparable(self.journal(*self.RECORDED), {}, "/w")
+
+    def test_inodes_times_checksums_run_folders_and_the_case_directory_may_differ(self):
+        begin = b"begin v3 2832 4131560777 31 100001 31 100000 PLAYER.PAK /q/tmp\\RCTP0.$$$ 0badf00d\n"
+        hold = b"hold MAIL1.DAT DVPACK.OLD/20270102-085325/HELD/MAIL1.DAT aeecaebc\n"
+        self.assertTrue(self.same(self.journal(begin, hold), "/q"))
+
+    def test_any_other_difference_is_a_different_run(self):
+        begin, hold = self.RECORDED
+        cases = {
+            "another line": (begin, hold.replace(b"hold", b"keep")),
+            "another file named": (begin, hold.replace(b"MAIL1.DAT DVPACK", b"MAIL2.DAT DVPACK")),
+            "another temporary name": (begin.replace(b"RCTP0", b"RCTP1"), hold),
+            "a word more": (begin.replace(b"PLAYER.PAK", b"PLAYER.PAK 7"), hold),
+        }
+        for why, lines in cases.items():
+            with self.subTest(why):
+                self.assertFalse(self.same(self.journal(*lines)))
+        with self.subTest("the mail moved elsewhere"):
+            self.assertFalse(self.same(self.journal(begin, hold, at="MAIL2.DAT")))
+        with self.subTest("a line written over the first one, not after it"):
+            moved = self.journal(begin, hold)
+            moved[2].offset = 0
+            self.assertFalse(self.same(moved))
 
 
 if __name__ == "__main__":

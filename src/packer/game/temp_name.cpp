@@ -1,5 +1,6 @@
 #include "packer/game/temp_name.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "packer/base/diagnostics.h"
@@ -43,7 +44,12 @@ std::string pathIn(const std::string& directory, std::string_view name) {
     if (directory.empty()) return std::string(name);
     const char last = directory.back();
     if (last == '/' || last == '\\' || last == ':') return directory + std::string(name);
-    return directory + '\\' + std::string(name);
+    return directory + '/' + std::string(name);
+}
+
+std::string withSlashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 std::optional<std::string> makeTempName(std::string_view directory, std::string_view prefix) {

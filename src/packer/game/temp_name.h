@@ -10,9 +10,15 @@
 // TMP names when it is set, then directory, then the current one ("").
 std::vector<std::string> tempDirectories(std::string_view directory);
 
-// name in directory, with a backslash between them unless the directory
-// text is empty or ends in a slash, a backslash or a drive's colon.
+// name in directory, with a slash between them unless the directory text is
+// empty or ends in a slash, a backslash or a drive's colon. The DOS layer
+// takes either separator; the slash is what a user of this system reads.
 std::string pathIn(const std::string& directory, std::string_view name);
+
+// path with each backslash a slash, as pathIn builds it: a journal written
+// when pathIn used backslashes still names the same file, compared and shown
+// as a path of today's runs.
+std::string withSlashes(std::string path);
 
 // The directory part of a DOS path, as pathIn took it; "" for a bare name.
 std::string directoryOf(const std::string& path);

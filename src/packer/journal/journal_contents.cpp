@@ -3,6 +3,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "packer/game/temp_name.h"
+
 namespace {
 
 // The version word of the lines that changed since the first format, and of
@@ -181,7 +183,7 @@ bool applyBeginLine(const std::vector<std::string>& words, JournalContents& cont
         contents.originalChecksum = *checksum;
         contents.directory = dos::DirectoryId{*dirDevice, *dirInode};
     }
-    contents.tempName = words.back();
+    contents.tempName = withSlashes(words.back());
     if (third) contents.packedName = words[8];
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "packer/base/diagnostics.h"
 #include "packer/base/interruption.h"
+#include "packer/base/progress.h"
 #include "packer/game/mail.h"
 #include "packer/game/player_record.h"
 #include "packer/mail/waves.h"
@@ -80,6 +81,7 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, const Wo
             result.interrupted = true;
             return result;
         }
+        showProgress(slot + 1, recordCount);
         showStatus("@1A@Reading Record");
         // A read error or a short record is no end of the file: the temporary file must stay.
         const dos::Result<std::size_t> got = source.read(record.bytes);

@@ -73,7 +73,6 @@ DiskState lookAtDisk(const JournalContents& contents, std::string_view playerNam
     disk.playerIsOriginal = holdsOriginal(contents, playerName);
     if (contents.packed) {
         disk.playerIsPacked = holds(playerName, *contents.packed);
-        disk.packedBeside = !contents.packedName.empty() && holds(contents.packedName, *contents.packed);
     } else if (contents.committed) {
         // The first format kept no checksum of the packed file: whatever is not the original.
         disk.playerIsPacked = !disk.playerIsOriginal && plainFileAt(playerName).has_value();

@@ -21,7 +21,6 @@ struct DiskState {
     bool inCopy = false;  // the data directory is not the one the journal was begun in
     bool playerIsOriginal = false;
     bool playerIsPacked = false;
-    bool packedBeside = false;  // the packed file the commit tells of, not yet under the player file's name
     std::optional<OriginalCopy> original;  // the best place holding the original, ours first
 };
 

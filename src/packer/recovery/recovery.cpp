@@ -42,14 +42,9 @@ void dropHeld(const JournalContents& contents) {
 }
 
 // The new player file is on disk and the marriage saved: what is left is
-// the packed file's rename where it still lies beside, the held mail, and
-// the temporary file if it is still ours, its removal on disk before the
-// journal's.
-dos::Status rollForward(const JournalContents& contents, const DiskState& disk, const std::string& playerName) {
-    if (disk.packedBeside) {
-        if (const dos::Status placed = dos::replaceFile(contents.packedName, playerName); !placed) return placed;
-        if (const dos::Status synced = dos::syncDirectory(kDataDirectory); !synced) return synced;
-    }
+// the held mail and the temporary file if it is still ours, its removal on
+// disk before the journal's.
+dos::Status rollForward(const JournalContents& contents, const DiskState& disk) {
     dropHeld(contents);
     if (!tempFileThere(contents, disk)) return {};
     if (const dos::Status removed = dos::deleteFile(contents.tempName); !removed) return removed;
@@ -118,7 +113,7 @@ std::optional<int> recoverInterruptedRun() {
         return marriageNotSaved(found.name);
     }
     dos::Status recovered;
-    if (decision == RecoveryDecision::RollForward) recovered = rollForward(contents, disk, playerName);
+    if (decision == RecoveryDecision::RollForward) recovered = rollForward(contents, disk);
     if (decision == RecoveryDecision::Undo) recovered = undoRun(*journal, playerName).status;
     if (decision == RecoveryDecision::Forget) dropHeld(contents);
     if (!recovered) {

@@ -5,7 +5,7 @@
 #include "packer/recovery/disk_state.h"
 
 enum class RecoveryDecision {
-    RollForward,  // committed, and the packed file is in place or whole beside it
+    RollForward,  // committed, and the packed file is in place
     Undo,         // not committed, or a roll-back had put the original back
     Forget,       // committed, but the game has written the player file since
     Stop,         // the original player data is nowhere

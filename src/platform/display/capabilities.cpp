@@ -46,6 +46,17 @@ Charset charsetOf(const Environment& env, const TermInfo& info) {
     return info.vt100LineDrawing ? Charset::Dec : Charset::Ascii;
 }
 
+// TERM names an xterm, a terminal that takes xterm's sequences, or a
+// multiplexer that passes the title on to the one it runs in.
+bool xtermLike(const char* term) {
+    if (term == nullptr) return false;
+    const std::string_view name(term);
+    for (std::string_view family : {"xterm", "screen", "tmux", "rxvt", "alacritty", "foot", "kitty", "wezterm"}) {
+        if (name.starts_with(family)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Kind chooseKind(const Environment& env, const Facts& facts) {
@@ -68,6 +79,7 @@ Capabilities capabilitiesOf(const Environment& env, const TermInfo& info) {
     }
     caps.charset = charsetOf(env, info);
     caps.linuxConsole = env.term != nullptr && std::string_view(env.term).substr(0, 5) == "linux";
+    caps.title = info.statusLine || xtermLike(env.term);
     if (info.known) {
         caps.alternateScreen = info.alternateScreen;
         caps.cursorVisibility = info.cursorVisibility;

@@ -25,6 +25,7 @@ struct TermInfo {
     bool cursorVisibility = false;  // civis
     bool cursorShapes = false;      // Ss
     bool vt100LineDrawing = false;  // acsc maps the VT100 line characters to themselves
+    bool statusLine = false;        // tsl
 };
 
 struct Capabilities {
@@ -34,6 +35,7 @@ struct Capabilities {
     bool alternateScreen = true;
     bool cursorVisibility = true;
     bool cursorShapes = true;
+    bool title = false;  // takes xterm's window title, saved and restored
 };
 
 // The variables that matter; null where unset.

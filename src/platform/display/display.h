@@ -5,18 +5,21 @@
 #include <memory>
 
 #include "platform/display/capabilities.h"
+#include "platform/display/signal_keys.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/display.h"
 
 namespace display {
 
-std::unique_ptr<pc::Display> makeDisplay(Kind kind, pc::Machine& machine);
+std::unique_ptr<pc::Display> makeDisplay(Kind kind, pc::Machine& machine, SignalKeys keys = SignalKeys{});
 
 // What a program asks of its display beyond what the environment says.
 struct Settings {
     // With no terminal display to watch, run on the virtual clock unless
     // DVPACK_CLOCK says otherwise: nobody waits for an animation nobody sees.
     bool virtualClockUnwatched = false;
+    // Which keys typed in the terminal display are signals.
+    SignalKeys signalKeys;
 };
 
 // Which clock a program runs on: the one DVPACK_CLOCK names, else the

@@ -15,12 +15,12 @@
 
 namespace display {
 
-std::unique_ptr<pc::Display> makeDisplay(Kind kind, pc::Machine& machine) {
+std::unique_ptr<pc::Display> makeDisplay(Kind kind, pc::Machine& machine, SignalKeys keys) {
     if (kind == Kind::Dump) return makeDumpDisplay(machine);
     if (kind == Kind::Record) return makeRecordingDisplay(machine);
     if (kind == Kind::Terminal) {
         const Environment env = currentEnvironment();
-        if (auto terminal = makeTerminalDisplay(machine, capabilitiesOf(env, termInfoOf(env.term)))) return terminal;
+        if (auto terminal = makeTerminalDisplay(machine, capabilitiesOf(env, termInfoOf(env.term)), keys)) return terminal;
     }
     return makeHeadlessDisplay(machine);
 }
@@ -42,8 +42,8 @@ void install(const Settings& settings) {
         const Kind kind = chooseKind(currentEnvironment(), currentFacts());
         pc::machine().startClock(clockFor(settings, false, pc::ClockKind::Real, kind));
     }
-    pc::machine().setDisplayFactory([](pc::Machine& machine) {
-        return makeDisplay(chooseKind(currentEnvironment(), currentFacts()), machine);
+    pc::machine().setDisplayFactory([keys = settings.signalKeys](pc::Machine& machine) {
+        return makeDisplay(chooseKind(currentEnvironment(), currentFacts()), machine, keys);
     });
 }
 

@@ -11,6 +11,15 @@ const char* cursorShapeSequence(CursorShape shape, const Capabilities& caps) {
 
 const char* cursorShapeReset(const Capabilities& caps) { return caps.linuxConsole ? "\x1b[?0c" : "\x1b[0 q"; }
 
+std::string titleSequence(std::string_view title) {
+    std::string bytes = "\x1b]2;";
+    for (const char c : title) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) bytes += c;
+    }
+    return bytes + "\x1b\\";
+}
+
 const char* paletteReset(const Capabilities& caps) { return caps.linuxConsole ? "\x1b]R" : "\x1b]104\x1b\\"; }
 
 }  // namespace display

@@ -17,6 +17,7 @@
 #include "platform/display/writer.h"
 #include "platform/pc/machine.h"
 #include "platform/process/signals.h"
+#include "platform/process/title.h"
 
 namespace display {
 namespace {
@@ -42,14 +43,18 @@ TerminalSize sizeOf(int tty) {
 
 class TerminalDisplay final : public pc::Display {
 public:
-    TerminalDisplay(pc::Machine& machine, Capabilities caps, UniqueFd tty)
-        : machine_(machine), caps_(caps), tty_(std::move(tty)), modes_(tty_.get()), sink_(tty_.get()),
+    TerminalDisplay(pc::Machine& machine, Capabilities caps, UniqueFd tty, SignalKeys keys)
+        : machine_(machine), caps_(caps), keys_(keys), tty_(std::move(tty)), modes_(tty_.get()), sink_(tty_.get()),
           writer_(caps), size_(sizeOf(tty_.get())), input_(tty_.get()) {
         process::watchTerminal({handBackTerminal, forgetTerminal});
         if (!enterModes()) detach();
+        if (caps_.title) process::setTitleHook({takeTitle, this});
     }
 
-    ~TerminalDisplay() override { process::unwatchTerminal(); }
+    ~TerminalDisplay() override {
+        process::setTitleHook({});
+        process::unwatchTerminal();
+    }
 
     void present(pc::Moment moment) override {
         if (!follow()) return;
@@ -108,8 +113,8 @@ private:
     // Raw mode, then the screen: the alternate one, or else the main one,
     // cleared at the end.
     bool enterModes() {
-        const bool screen = caps_.alternateScreen ? modes_.enterRaw() && modes_.enter(kAlternateScreenOn, kAlternateScreenOff)
-                                                  : modes_.enterRaw() && modes_.enter("", kHomeAndClear);
+        const bool screen = caps_.alternateScreen ? modes_.enterRaw(keys_) && modes_.enter(kAlternateScreenOn, kAlternateScreenOff)
+                                                  : modes_.enterRaw(keys_) && modes_.enter("", kHomeAndClear);
         const bool entered = screen && modes_.enter(kAutowrapOff, kAutowrapOn);
         std::string cursorBack;
         if (caps_.cursorVisibility) cursorBack += kCursorShow;
@@ -117,7 +122,7 @@ private:
         modes_.remember(cursorBack);
         modes_.remember(kAttributesReset);
         if (caps_.charset == Charset::Dec) modes_.remember(kTextCharset);
-        return entered;
+        return entered && (!caps_.title || modes_.enter(kTitleSave, kTitleRestore));
     }
 
     // Looks at the signals that came; true while the page is on the terminal.
@@ -148,12 +153,23 @@ private:
         }
         writer_ = Writer(caps_);
         size_ = sizeOf(tty_.get());
+        titleSent_.clear();
     }
+
+    // Sent with the page, at most once per retrace as it is.
+    static void takeTitle(void* self, std::string_view title) { static_cast<TerminalDisplay*>(self)->title_ = title; }
 
     void flush() {
         if (!writer_.flush(pictureOf(machine_), size_, sink_)) {
             detach();
             return;
+        }
+        if (title_ != titleSent_) {
+            if (!sink_.write(titleSequence(title_))) {
+                detach();
+                return;
+            }
+            titleSent_ = title_;
         }
         if (writer_.paletteTouched() && !paletteRemembered_) {
             modes_.remember(paletteReset(caps_));
@@ -169,6 +185,7 @@ private:
 
     pc::Machine& machine_;
     Capabilities caps_;
+    SignalKeys keys_;
     UniqueFd tty_;
     HeldStderr stderr_;
     TerminalModes modes_;
@@ -179,18 +196,20 @@ private:
     Pacing pacing_;
     Link link_ = Link::Shown;
     bool paletteRemembered_ = false;
+    std::string title_;
+    std::string titleSent_;
 };
 
 }  // namespace
 
-std::unique_ptr<pc::Display> makeTerminalDisplay(pc::Machine& machine, Capabilities caps) {
+std::unique_ptr<pc::Display> makeTerminalDisplay(pc::Machine& machine, Capabilities caps, SignalKeys keys) {
     UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
     if (!tty.valid()) return nullptr;
-    return makeTerminalDisplay(machine, caps, std::move(tty));
+    return makeTerminalDisplay(machine, caps, std::move(tty), keys);
 }
 
-std::unique_ptr<pc::Display> makeTerminalDisplay(pc::Machine& machine, Capabilities caps, UniqueFd tty) {
-    return std::make_unique<TerminalDisplay>(machine, caps, std::move(tty));
+std::unique_ptr<pc::Display> makeTerminalDisplay(pc::Machine& machine, Capabilities caps, UniqueFd tty, SignalKeys keys) {
+    return std::make_unique<TerminalDisplay>(machine, caps, std::move(tty), keys);
 }
 
 }  // namespace display

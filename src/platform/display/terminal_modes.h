@@ -10,7 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/display/signal_keys.h"
+
 namespace display {
+
+// Raw mode from the settings before it: no echo, no line editing, and no
+// signals from keys but those `keys` asks for.
+termios rawSettings(const termios& saved, SignalKeys keys);
 
 class TerminalModes {
 public:
@@ -23,9 +29,8 @@ public:
     bool enter(std::string_view on, std::string_view off);
     // Something already sent is undone by `off`.
     void remember(std::string_view off);
-    // Raw mode: no echo, no line editing, no signals from keys; the settings
-    // from before are put back last.
-    bool enterRaw();
+    // Raw mode (rawSettings); the settings from before are put back last.
+    bool enterRaw(SignalKeys keys = SignalKeys{});
 
     // After a stop that undid the modes: sends every mode again, raw mode
     // first; false when the terminal cannot be written.

@@ -44,6 +44,7 @@ TermInfo termInfoOf(const char* term) {
     info.cursorVisibility = present(tigetstr(name("civis")));
     info.cursorShapes = present(tigetstr(name("Ss")));
     info.vt100LineDrawing = vt100Form(tigetstr(name("acsc")));
+    info.statusLine = present(tigetstr(name("tsl")));
     del_curterm(cur_term);
     cur_term = nullptr;
     return info;

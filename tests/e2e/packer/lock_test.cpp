@@ -107,7 +107,7 @@ TEST_F(DvpackWithOthers, ALeftoverTemporaryFileIsWarnedOfBeforeTheScreenAndLeftA
     const Outcome outcome = Started(game->path(), {}, Streams::Together).finish();
     EXPECT_EQ(outcome.exitCode, 10);
     const std::string warnings =
-        "dvpack: warning: PLTMP\\RCTP3.$$$ may hold player data from an interrupted run; it is left as it is\n"
+        "dvpack: warning: PLTMP/RCTP3.$$$ may hold player data from an interrupted run; it is left as it is\n"
         "dvpack: warning: RCTP0.$$$ may hold player data from an interrupted run; it is left as it is\n";
     const std::string diagnostic = "dvpack: open PLAYER.DAT: No such file or directory\n";
     ASSERT_EQ(outcome.out.substr(0, warnings.size()), warnings) << outcome.out;
@@ -142,7 +142,7 @@ TEST_F(DvpackWithOthers, DiagnosticsFollowTheScreenAndLeaveItAsItWas) {
     ASSERT_EQ(dump.rows.size(), 25u);
     EXPECT_EQ(dump.rows[10].rfind(e2e::errorLine("-020", "Unable to rename Player Data File"), 0), 0u);
     const std::string diagnostic =
-        "dvpack: link PLAYER.DAT to " + other.path() + "\\RCTP0.$$$: Invalid cross-device link\n";
+        "dvpack: link PLAYER.DAT to " + other.path() + "/RCTP0.$$$: Invalid cross-device link\n";
     ASSERT_GE(outcome.out.size(), diagnostic.size());
     EXPECT_EQ(outcome.out.substr(outcome.out.size() - diagnostic.size()), diagnostic) << outcome.out;
     EXPECT_EQ(snapshot(), kBefore);

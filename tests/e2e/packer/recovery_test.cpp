@@ -52,11 +52,11 @@ const std::vector<std::string> kAfterTheCommit = killedAt("unlink", 1);
 // line and directory, the temporary name's directory, two for each of the
 // two folders made, the lines of the placements; the new player file and
 // the directory go to disk by syncfs, or by an fsync each where the file
-// system has no syncfs to trust.
+// system has no syncfs to trust; the directory once the packed file has the
+// player file's name.
 const bool kOneSync = dos::syncMethodFor(".") == dos::SyncMethod::FileSystem;
-const std::string kCommitSync = kOneSync ? "9" : "11";
-// Then the commit line's, the directory's once the packed file has the
-// player file's name, the new marriage file's, and its directory's.
+const std::string kCommitSync = kOneSync ? "10" : "12";
+// Then the commit line's, the new marriage file's, and its directory's.
 const std::string kMarriageDirectorySync = kOneSync ? "12" : "14";
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -30,7 +30,8 @@ startDvpack() {
     rm -f "$work/status" "$work/dvpack.pid"
     makeGame
     # dvpack takes over the inner shell, so the pid is its own.
-    printf 'cd "%s" && sh -c '"'"'echo $$ > "%s/dvpack.pid"; exec "%s" 2> "%s/err"'"'"'\necho $? > "%s/status"\nexec sleep 60\n' \
+    # The pane's title before the run, to be seen again after it.
+    printf 'printf "\\033]2;before the run\\033\\\\\\\\"\ncd "%s" && sh -c '"'"'echo $$ > "%s/dvpack.pid"; exec "%s" 2> "%s/err"'"'"'\necho $? > "%s/status"\nexec sleep 60\n' \
         "$game" "$work" "$dvpack" "$work" "$work" > "$work/run.sh"
     env -i PATH="$PATH" HOME="$work" TERM=xterm-256color LANG=C.UTF-8 \
         tmux -L "$sock" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -s t "sh $work/run.sh"
@@ -63,6 +64,8 @@ recordStatus() { [[ "$(row 10)" == *"[Reading Record..."* || "$(row 10)" == *"[W
 await "the status window" windowShown
 await "a status message" statusShown
 await "the record loop's messages" recordStatus
+titleShowsProgress() { [[ "$(pane '#{pane_title}')" =~ ^dvpack:\ record\ ([1-9]|1[0-2])\ of\ 12$ ]]; }
+await "the run's progress in the pane's title" titleShowsProgress
 expectPane '#{alternate_on}' 1 "the page shown on the alternate screen"
 expectPane '#{cursor_flag}' 0 "the cursor hidden while the window is open"
 
@@ -79,6 +82,7 @@ done
 within 30 exists status || fail "dvpack did not end"
 [ "$(cat "$work/status")" = 1 ] || fail "exit status $(cat "$work/status"), expected 1"
 expectPane '#{alternate_on}' 0 "the main screen after the run"
+expectPane '#{pane_title}' "before the run" "the pane's title put back after the run"
 expectPane '#{cursor_flag}' 1 "the cursor shown after the run"
 expectPane '#{cursor_x},#{cursor_y}' 0,0 "the cursor back at its start"
 [ -z "$(tmux -L "$sock" capture-pane -p -t t | tr -d ' \n')" ] || fail "the screen was left changed"

@@ -72,7 +72,7 @@ TEST_F(Diagnostics, OneLineForEachFailureTheRunReported) {
         {"237 bytes, in lower case", [] { putFile("player.dat", records("L") + "x"); }, 50,
          "dvpack: player.dat: 237 bytes is not a whole number of 236-byte records\n"},
         {"no temporary name", packable([] { faults().failNth(Kind::Query, 2, dos::Repeat::FromThen); }), 11,
-         "dvpack: query PLTMP\\RCTP0.$$$: Input/output error\n"
+         "dvpack: query PLTMP/RCTP0.$$$: Input/output error\n"
          "dvpack: query RCTP0.$$$: Input/output error\n"},
         {"the rename fails", packable([] { faults().failNth(Kind::Rename, 1, dos::Repeat::Once, EXDEV); }), 20,
          "dvpack: link PLAYER.DAT to RCTP0.$$$: Invalid cross-device link\n"},

@@ -54,8 +54,8 @@ TEST_F(Leftovers, FoundInEachPlaceEachDirectoryOnce) {
              makeDir("pltmp");
              putFile("pltmp/rctp3.$$$", "x");
          },
-         std::nullopt, {"PLTMP\\rctp3.$$$"}},
-        {"TMP", [] {}, "@", {"@\\RCTP1.$$$"}},
+         std::nullopt, {"PLTMP/rctp3.$$$"}},
+        {"TMP", [] {}, "@", {"@/RCTP1.$$$"}},
         {"TMP with a trailing slash", [] {}, "@/", {"@/RCTP1.$$$"}},
         {"all three, in their order and by number",
          [] {
@@ -64,14 +64,14 @@ TEST_F(Leftovers, FoundInEachPlaceEachDirectoryOnce) {
              makeDir("PLTMP");
              putFile("PLTMP/RCTP0.$$$", "x");
          },
-         "@", {"@\\RCTP1.$$$", "PLTMP\\RCTP0.$$$", "RCTP2.$$$", "RCTP10.$$$"}},
-        {"TMP naming the data directory", [] { putFile("RCTP0.$$$", "x"); }, ".", {".\\RCTP0.$$$"}},
+         "@", {"@/RCTP1.$$$", "PLTMP/RCTP0.$$$", "RCTP2.$$$", "RCTP10.$$$"}},
+        {"TMP naming the data directory", [] { putFile("RCTP0.$$$", "x"); }, ".", {"./RCTP0.$$$"}},
         {"TMP naming PLTMP",
          [] {
              makeDir("PLTMP");
              putFile("PLTMP/RCTP0.$$$", "x");
          },
-         "PLTMP", {"PLTMP\\RCTP0.$$$"}},
+         "PLTMP", {"PLTMP/RCTP0.$$$"}},
         {"TMP missing", [] { putFile("RCTP0.$$$", "x"); }, "@/missing", {"RCTP0.$$$"}},
         {"TMP a file", [] { putFile("RCTP0.$$$", "x"); }, "RCTP0.$$$", {"RCTP0.$$$"}},
         {"no directory, link or other name",
@@ -117,7 +117,7 @@ TEST_F(Leftovers, EachIsWarnedOfAtOnceWithItsName) {
     const CapturedStderr captured;
     warnOfLeftovers();
     EXPECT_EQ(captured.text(),
-              "dvpack: warning: PLTMP\\RCTP4.$$$ may hold player data from an interrupted run; it is left as it is\n"
+              "dvpack: warning: PLTMP/RCTP4.$$$ may hold player data from an interrupted run; it is left as it is\n"
               "dvpack: warning: RCTP0.$$$ may hold player data from an interrupted run; it is left as it is\n");
 }
 

@@ -61,7 +61,8 @@ class JournalFile : public PackerTest {};
 
 // The moves an earlier version journaled one file at a time are still read,
 // kept by the rewrite a resumed journal starts with, and the lines a run goes
-// on with follow them.
+// on with follow them. Its temporary path with a backslash is read with the
+// slash today's runs write.
 TEST_F(JournalFile, ReadBackItTellsWhatTheRunDid) {
     const OriginalPlayers original{{472, 7, 99}, 0xCAFEF00Du, {7, 12}};
     dos::Result<Journal> begun = Journal::begin("PLTMP\\RCTP3.$$$", "PLAYER.PAK", original, "PLAYER.DAT");
@@ -76,14 +77,15 @@ TEST_F(JournalFile, ReadBackItTellsWhatTheRunDid) {
     ASSERT_TRUE(found && *found && (*found)->contents);
     dos::Result<Journal> journal = Journal::resume((*found)->name, *(*found)->contents);
     ASSERT_TRUE(journal);
-    EXPECT_EQ(fileBytes("DVPACK.JNL"), bytes);
+    const Words begin{"begin", "v3", "472", "3405705229", "7", "99", "7", "12", "PLAYER.PAK", "PLTMP/RCTP3.$$$"};
+    EXPECT_EQ(fileBytes("DVPACK.JNL"), journalLine(begin) + bytes.substr(bytes.find('\n') + 1));
     const MarriageStamp stamp{7, 31, 3, 1'700'000'000'123'456'789};
     ASSERT_TRUE(journal->commit({236, 0xFFFFFFFFu}, JournaledMarriage{4, -1, stamp}).ok());
     ASSERT_TRUE(journal->undone(0).ok());
     const dos::Result<std::optional<FoundJournal>> read = readJournal();
     ASSERT_TRUE(read && *read && (*read)->contents);
     const JournalContents& contents = *(*read)->contents;
-    EXPECT_EQ(contents.tempName, "PLTMP\\RCTP3.$$$");
+    EXPECT_EQ(contents.tempName, "PLTMP/RCTP3.$$$");
     EXPECT_EQ(contents.packedName, "PLAYER.PAK");
     EXPECT_EQ(contents.original, (FileIdentity{472, 7, 99}));
     EXPECT_EQ(contents.originalCheck(), (FileCheck{472, 0xCAFEF00Du}));

@@ -68,7 +68,7 @@ TEST_F(DiskState, TheOriginalByIdentityOrContentAndWhetherItIsOurs) {
              putFile("PLTMP/RCTP3.$$$", kOriginal);
              return contents;
          },
-         false, false, "PLTMP\\RCTP3.$$$", true},
+         false, false, "PLTMP/RCTP3.$$$", true},
         {"the player file back, another inode",
          [] {
              putFile("RCTP0.$$$", kOriginal);

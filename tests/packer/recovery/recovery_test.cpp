@@ -300,7 +300,7 @@ TEST_F(Recovery, AJournalWhoseOriginalIsGoneStopsTheRunWithNothingChanged) {
     EXPECT_EQ(page_view::textAt(1, 2, static_cast<int>(line.size())), line);
     // Both places the original was looked for, the temporary one as the run
     // spelt it, and what each holds.
-    const std::string temp = shared.path() + "\\RCTP0.$$$";
+    const std::string temp = shared.path() + "/RCTP0.$$$";
     EXPECT_EQ(left.count("PLAYER.DAT"), 0u);
     EXPECT_EQ(takenDiagnostics(), "dvpack: DVPACK.JNL: the original player data is neither PLAYER.DAT nor " + temp +
                                       " (PLAYER.DAT is missing, " + temp + " is missing)\n");

@@ -262,7 +262,7 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
              faults().failNth(Kind::Open, 6);
              faults().failNth(Kind::Replace, 1);
          },
-         20, errorLine("0020", "Unable to open Player Data File for Writing"), "T@1F@`1\\RCTP0.$$$"},
+         20, errorLine("0020", "Unable to open Player Data File for Writing"), "T@1F@`1/RCTP0.$$$"},
     };
     for (const Case& c : cases) {
         freshCase();

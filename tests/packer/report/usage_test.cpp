@@ -269,10 +269,14 @@ TEST(Usage, TheHelpSaysWhatTheExitCodesOfACheckMean) {
 
 // The manual page is written by hand: a new exit code in the table must
 // reach it too.
-TEST(Usage, TheManualPageListsEveryExitCodeOfTheFailureTable) {
+std::string manualPage() {
     std::ifstream page(DVPACK_MAN_PAGE);
-    ASSERT_TRUE(page) << DVPACK_MAN_PAGE;
-    const std::string text{std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(page) << DVPACK_MAN_PAGE;
+    return {std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
+}
+
+TEST(Usage, TheManualPageListsEveryExitCodeOfTheFailureTable) {
+    const std::string text = manualPage();
     const std::size_t start = text.find("\n.SH EXIT STATUS\n");
     ASSERT_NE(start, std::string::npos);
     const std::string exitStatus = text.substr(start, text.find("\n.SH ", start + 1) - start);
@@ -283,6 +287,25 @@ TEST(Usage, TheManualPageListsEveryExitCodeOfTheFailureTable) {
     for (const int code : codes) {
         EXPECT_NE(exitStatus.find("\n.TP\n.B " + std::to_string(code) + "\n"), std::string::npos) << code;
     }
+}
+
+// The page's title line carries the version the program says it is, and the
+// sections man-pages(7) orders come in its order, the page's own between them.
+TEST(Usage, TheManualPageHasTheProgramsVersionAndTheUsualSectionOrder) {
+    const std::string text = manualPage();
+    const std::string title = text.substr(0, text.find('\n'));
+    EXPECT_TRUE(std::regex_match(title, std::regex(R"(\.TH DVPACK 1 \d{4}-\d\d-\d\d "dvpack )" DVPACK_VERSION R"(" "User Commands")")))
+        << title;
+    const std::vector<std::string> usual = {"NAME",  "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "ENVIRONMENT",
+                                            "FILES", "NOTES",    "CAVEATS",     "BUGS",    "EXAMPLES",    "SEE ALSO"};
+    std::vector<std::string> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with(".SH ")) continue;
+        const std::string name = line.substr(4);
+        if (std::find(usual.begin(), usual.end(), name) != usual.end()) found.push_back(name);
+    }
+    EXPECT_EQ(found, usual);
 }
 
 }  // namespace

@@ -159,6 +159,29 @@ TEST(Capabilities, TerminfoTakesAwayWhatTheTerminalLacks) {
     EXPECT_TRUE(display::capabilitiesOf(env, info).cursorShapes) << "the Linux console keeps its own form";
 }
 
+// The title only where TERM names a terminal that takes xterm's, or the
+// entry says the terminal has a status line: elsewhere it would print as text.
+TEST(Capabilities, TitleWhereXtermLikeOrTheEntryHasAStatusLine) {
+    struct Case {
+        const char* term;
+        bool statusLine;
+        bool title;
+    };
+    const Case cases[] = {
+        {"xterm", false, true},         {"xterm-256color", false, true}, {"screen.xterm-256color", false, true},
+        {"tmux-256color", false, true}, {"rxvt-unicode", false, true},   {"linux", false, false},
+        {"vt100", false, false},        {"vt100", true, true},           {"dumb", false, false},
+        {"", false, false},             {nullptr, false, false},         {"myxterm", false, false},
+    };
+    for (const Case& c : cases) {
+        display::Environment env;
+        env.term = c.term;
+        display::TermInfo info = vt100Entry();
+        info.statusLine = c.statusLine;
+        EXPECT_EQ(display::capabilitiesOf(env, info).title, c.title) << (c.term ? c.term : "unset") << " " << c.statusLine;
+    }
+}
+
 TEST(TermInfo, ReadFromTheDatabaseAndNeverFromAPath) {
     const display::TermInfo xterm = display::termInfoOf("xterm");
     EXPECT_TRUE(xterm.known);
@@ -168,6 +191,8 @@ TEST(TermInfo, ReadFromTheDatabaseAndNeverFromAPath) {
     EXPECT_TRUE(vt100.known);
     EXPECT_LT(vt100.colours, 8);
     EXPECT_FALSE(vt100.alternateScreen);
+    EXPECT_FALSE(vt100.statusLine);
+    EXPECT_TRUE(display::termInfoOf("tmux-256color").statusLine);
     for (const char* term : {"no-such-terminal", "", "../../usr/share/terminfo/x/xterm", "/usr/share/terminfo/x/xterm"}) {
         EXPECT_FALSE(display::termInfoOf(term).known) << term;
     }
@@ -221,7 +246,7 @@ TEST(ClockFor, TheVirtualClockWhereNobodyWatches) {
         {false, true, ClockKind::Virtual, Kind::Dump, ClockKind::Virtual},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(display::clockFor({.virtualClockUnwatched = c.asked}, c.set, c.setClock, c.kind), c.clock)
+        EXPECT_EQ(display::clockFor({.virtualClockUnwatched = c.asked, .signalKeys = {}}, c.set, c.setClock, c.kind), c.clock)
             << c.asked << c.set << static_cast<int>(c.kind);
     }
 }

@@ -110,3 +110,36 @@ TEST_F(TerminalModesTest, AHungUpTerminalIsNotWrittenInAnEmergency) {
 }
 
 }  // namespace
+
+// Raw mode from a cooked terminal: Ctrl-C and Ctrl-Z become signals only as
+// asked, and no other signal character survives once ISIG is on.
+TEST(RawSettingsTest, OnlyTheAskedKeysAreSignals) {
+    termios cooked{};
+    cooked.c_lflag = ECHO | ICANON | ISIG | IEXTEN;
+    cooked.c_cc[VINTR] = 0x03;
+    cooked.c_cc[VQUIT] = 0x1c;
+    cooked.c_cc[VSUSP] = 0x1a;
+    struct Case {
+        display::SignalKeys keys;
+        bool isig;
+        cc_t intr;
+        cc_t susp;
+    };
+    const cc_t off = _POSIX_VDISABLE;
+    const Case cases[] = {
+        {{.interrupt = false, .suspend = false}, false, 0x03, 0x1a},
+        {{.interrupt = true, .suspend = false}, true, 0x03, off},
+        {{.interrupt = false, .suspend = true}, true, off, 0x1a},
+        {{.interrupt = true, .suspend = true}, true, 0x03, 0x1a},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "interrupt " << c.keys.interrupt << ", suspend " << c.keys.suspend);
+        const termios raw = display::rawSettings(cooked, c.keys);
+        EXPECT_EQ((raw.c_lflag & ISIG) != 0, c.isig);
+        EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | IEXTEN), 0u);
+        if (!c.isig) continue;
+        EXPECT_EQ(raw.c_cc[VINTR], c.intr);
+        EXPECT_EQ(raw.c_cc[VSUSP], c.susp);
+        EXPECT_EQ(raw.c_cc[VQUIT], off);
+    }
+}

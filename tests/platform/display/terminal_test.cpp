@@ -16,7 +16,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/display/sequences.h"
 #include "platform/pc/machine.h"
+#include "platform/process/title.h"
 
 namespace {
 
@@ -93,6 +95,43 @@ TEST_P(TerminalDisplayTest, AResizeIsDrawnBeforeTheWaitHandsOverAKey) {
     EXPECT_NE(large.find(kKeyRow), std::string::npos) << "the page not drawn again at 80 x 25";
     EXPECT_EQ(large.find(kNotice), std::string::npos);
     EXPECT_EQ(pc::machine().keyboard().take(), 0x1E61);
+}
+
+// A terminal with a title: the one before is saved first, the program's sent
+// with the page, and the saved one back at the end; none without the capability.
+TEST(TerminalTitle, SavedShownWithThePageAndPutBack) {
+    for (const bool title : {true, false}) {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(master, 0);
+        grantpt(master);
+        unlockpt(master);
+        display::UniqueFd slave(open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC));
+        ASSERT_TRUE(slave.valid());
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        const auto sent = [master] {
+            std::string all;
+            char buffer[4096];
+            for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<std::size_t>(n));
+            return all;
+        };
+        display::Capabilities caps;
+        caps.title = title;
+        auto shown = display::makeTerminalDisplay(pc::machine(), caps, std::move(slave));
+        const std::string start = sent();
+        process::showTitle("dvpack: record 1 of 2");
+        EXPECT_EQ(sent(), "") << "a title waits for the page";
+        shown->present(pc::Moment::Exit);
+        const std::string page = sent();
+        shown->finish();
+        const std::string end = sent();
+        shown.reset();
+        process::showTitle("after the display");
+        EXPECT_EQ(sent(), "");
+        close(master);
+        EXPECT_EQ(start.find(display::kTitleSave) != std::string::npos, title);
+        EXPECT_EQ(page.find(display::titleSequence("dvpack: record 1 of 2")) != std::string::npos, title);
+        EXPECT_EQ(end.find(display::kTitleRestore) != std::string::npos, title);
+    }
 }
 
 std::string caseName(const testing::TestParamInfo<ResizeBefore>& info) {
