@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # cpack -G DEB of this build: the packages dvpack and libdvconsole-dev with
-# their contents, dependencies and descriptions, and the program extracted
-# into a scratch root tells the project's version. Usage: deb_packages.sh BUILD VERSION
+# their contents, dependencies and descriptions, lintian finds neither an
+# error nor a warning in them, and the program extracted into a scratch root
+# is stripped and tells the project's version. Skips (77) unless the build is
+# configured for /usr, the only prefix the packages are made from.
+# Usage: deb_packages.sh BUILD VERSION LIBDIR
 set -euo pipefail
-build=$1 version=$2
+build=$1 version=$2 libdir=$3
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+[ "$prefix" = /usr ] || { echo "configured for $prefix, not /usr: skipped"; exit 77; }
 out=$(mktemp -d "${TMPDIR:-/tmp}/dvpack-deb.XXXXXX")
 trap 'rm -rf "$out"' EXIT
 (cd "$out" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" > cpack.log) || { cat "$out/cpack.log"; exit 1; }
@@ -32,23 +37,37 @@ for deb in "$program" "$library"; do
     contents "$deb" | grep -v '/$'
 done
 
-expectFiles "$program" usr/bin/dvpack usr/share/man/man1/dvpack.1 usr/share/doc/dvpack/README.md \
-    usr/share/doc/dvpack/doc/{README,durability,terminal,console-library}.md
-contents "$program" | grep -qE '^usr/(include|lib)/' && fail "dvpack holds library files"
+expectFiles "$program" usr/bin/dvpack usr/share/man/man1/dvpack.1.gz usr/share/doc/dvpack/README.md \
+    usr/share/doc/dvpack/doc/{README,durability,terminal,console-library}.md \
+    usr/share/doc/dvpack/copyright usr/share/doc/dvpack/changelog.gz \
+    usr/lib/systemd/system/dvpack@.service usr/lib/systemd/system/dvpack@.timer
+contents "$program" | grep -v '/$' | grep -E '^usr/(include|lib)/' | grep -qv '^usr/lib/systemd/' &&
+    fail "dvpack holds library files"
+# The copyright files carry the licence.
+contents "$program" | grep -q LICENSE && fail "dvpack holds LICENSE"
 expectField "$program" Package '^dvpack$'
 expectField "$program" Depends 'libstdc\+\+6'
 expectField "$program" Description 'packs the player file'
 
 expectFiles "$library" usr/include/dvconsole/window/window.h usr/include/dvconsole/console/screen.h \
     usr/include/dvconsole/platform/display/display.h usr/include/dvconsole/platform/pc/machine.h \
-    usr/include/dvconsole/console/extras/text.h usr/lib/cmake/DvConsole/DvConsoleConfig.cmake \
-    usr/lib/libdvconsole_window.a usr/lib/libdvconsole_console.a usr/lib/libdvconsole_pc.a
+    usr/include/dvconsole/console/extras/text.h usr/"$libdir"/cmake/DvConsole/DvConsoleConfig.cmake \
+    usr/"$libdir"/libdvconsole_window.a usr/"$libdir"/libdvconsole_console.a usr/"$libdir"/libdvconsole_pc.a \
+    usr/"$libdir"/pkgconfig/dvconsole.pc usr/share/doc/libdvconsole-dev/copyright \
+    usr/share/doc/libdvconsole-dev/changelog.gz
 contents "$library" | grep -qE '^usr/(bin|share/man)/' && fail "libdvconsole-dev holds the program"
 expectField "$library" Package '^libdvconsole-dev$'
+# What the installed targets link beyond the archives.
+expectField "$library" Depends 'libncurses-dev'
 expectField "$library" Depends 'libstdc\+\+'
 expectField "$library" Description 'console'
 
+# Informational lines stay; an error or a warning fails.
+lintian --display-info --fail-on error,warning "$program" "$library" || fail "lintian: see above"
+
 dpkg -x "$program" "$out/root"
+sections=$(readelf -S --wide "$out/root/usr/bin/dvpack" | grep -oE '\.(symtab|debug_[a-z]+)' || true)
+[ -z "$sections" ] || fail "usr/bin/dvpack not stripped:" $sections
 answer=$("$out/root/usr/bin/dvpack" --version | head -n 1)
 [ "$answer" = "dvpack $version" ] || fail "dvpack --version from the package: $answer"
 exit $status

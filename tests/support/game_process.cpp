@@ -20,9 +20,10 @@ GameProcess::GameProcess(const std::function<bool()>& setup) {
         ::close(release[1]);
         ::prctl(PR_SET_NAME, kGameCommand);
         const char done = setup() ? 'y' : 'n';
-        (void)::write(ready[1], &done, 1);
+        // A failed write reads as not ready in the parent.
+        if (::write(ready[1], &done, 1) != 1) ::_exit(1);
         char gone = 0;
-        (void)::read(release[0], &gone, 1);
+        if (::read(release[0], &gone, 1) < 0) ::_exit(1);
         ::_exit(0);
     }
     ::close(ready[1]);

@@ -47,6 +47,14 @@ std::vector<bool> changedCells(const Grid& before, const Grid& now) {
     return changed;
 }
 
+// A group's name, its letter and number appended, not "f" + std::to_string(i):
+// there g++ 12 at -O3 warns falsely of an overlapping copy.
+std::string groupName(char letter, std::size_t number) {
+    std::string name(1, letter);
+    name += std::to_string(number);
+    return name;
+}
+
 bool anyOf(const std::vector<bool>& flags) {
     for (bool flag : flags) {
         if (flag) return true;
@@ -71,7 +79,7 @@ std::string animatedPicture(const std::vector<Scene>& scenes, pc::Nanos hold) {
         if (!(now.cursor == cursors.back().cursor)) cursors.push_back({i, now.cursor});
         const std::vector<bool> changed = changedCells(scenes[i - 1].grid, now);
         if (!anyOf(changed)) continue;
-        const std::string name = "f" + std::to_string(i);
+        const std::string name = groupName('f', i);
         keyframes += timeline.keyframes(name, scenes[i].at);
         body += groupStart(name);
         appendCells(body, now, changed);
@@ -82,7 +90,7 @@ std::string animatedPicture(const std::vector<Scene>& scenes, pc::Nanos hold) {
         const pc::Nanos from = cursors[k].scene == 0 ? 0 : scenes[cursors[k].scene].at;
         const pc::Nanos until = k + 1 < cursors.size() ? scenes[cursors[k + 1].scene].at : -1;
         if (cursors[k].cursor.shape == display::CursorShape::Hidden || until == from) continue;
-        const std::string name = "c" + std::to_string(cursors[k].scene);
+        const std::string name = groupName('c', cursors[k].scene);
         keyframes += timeline.keyframes(name, from, until);
         body += groupStart(name);
         appendCursor(body, cursors[k].cursor);

@@ -41,6 +41,15 @@ std::vector<std::uint32_t> groupsOf(const char* name, std::uint32_t group) {
 
 std::string failed(const char* call) { return std::string(call) + ": " + std::strerror(errno); }
 
+// Appended, not "(" + std::to_string(id): there g++ 12 at -O3 warns falsely of
+// an overlapping copy.
+std::string inParentheses(std::uint32_t id) {
+    std::string text = "(";
+    text += std::to_string(id);
+    text += ')';
+    return text;
+}
+
 }  // namespace
 
 bool runsAsRoot() { return ::geteuid() == 0; }
@@ -86,13 +95,13 @@ std::optional<std::string> become(const Account& account) {
 
 std::string userName(std::uint32_t user) {
     const passwd* entry = ::getpwuid(user);
-    const std::string number = "(" + std::to_string(user) + ")";
+    const std::string number = inParentheses(user);
     return entry != nullptr ? std::string(entry->pw_name) + " " + number : number;
 }
 
 std::string groupName(std::uint32_t group) {
     const struct group* entry = ::getgrgid(group);
-    const std::string number = "(" + std::to_string(group) + ")";
+    const std::string number = inParentheses(group);
     return entry != nullptr ? std::string(entry->gr_name) + " " + number : number;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "packer/check/forecast.h"
@@ -198,10 +199,16 @@ TEST(Forecast, AStopBeforeThePlan) {
               "exit code 10: a run would stop at the last error above\n");
 }
 
-TEST(Forecast, AnInterruptedRunAndWhatCantBeKnown) {
+// A directory that holds an interrupted run's journal, and what a run does with it.
+Forecast withJournal(std::string recovery) {
     Forecast forecast;
     forecast.journal = "DVPACK.JNL";
-    forecast.recovery = "an interrupted run, which a run undoes first";
+    forecast.recovery = std::move(recovery);
+    return forecast;
+}
+
+TEST(Forecast, AnInterruptedRunAndWhatCantBeKnown) {
+    Forecast forecast = withJournal("an interrupted run, which a run undoes first");
     forecast.plan = aPlan();
     forecast.uncertain = {"the undo puts back MAIL2.DAT first"};
     const std::string text = forecastText(forecast);
@@ -214,9 +221,8 @@ TEST(Forecast, AnInterruptedRunAndWhatCantBeKnown) {
 
 // A marriage the recovery can't save ends the run before it packs.
 TEST(Forecast, ARunThatEndsAfterTheRecoveryPacksNothing) {
-    Forecast forecast;
-    forecast.journal = "DVPACK.JNL";
-    forecast.recovery = "an interrupted run that had put the packed file on disk, which a run finishes first";
+    Forecast forecast =
+        withJournal("an interrupted run that had put the packed file on disk, which a run finishes first");
     forecast.errors = {{Failure::CannotSaveMarriage, {"MARRAGE.DAT is read-only"}}};
     forecast.endsAfterRecovery = true;
     const std::string text = forecastText(forecast);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -31,9 +32,7 @@ Files filesIn(const std::string& root, const std::string& prefix = "") {
         struct stat st {};
         ::lstat(path.c_str(), &st);
         if (S_ISLNK(st.st_mode)) {
-            char target[256] = {};
-            ::readlink(path.c_str(), target, sizeof target - 1);
-            files[prefix + name] = std::string("->") + target;
+            files[prefix + name] = std::string("->") + std::filesystem::read_symlink(path).string();
         } else if (S_ISDIR(st.st_mode)) {
             const Files inner = filesIn(path, prefix + name + "/");
             if (inner.empty()) files[prefix + name] = "/";
@@ -59,7 +58,7 @@ void populate(const Scratch& here) {
     dostest::makeDir(here / "Sub");
     dostest::putFile(here / "Sub/inner.dat", "I");
     dostest::makeDir(here / "Empty");
-    ::symlink("a.dat", (here / "link.dat").c_str());
+    ASSERT_EQ(::symlink("a.dat", (here / "link.dat").c_str()), 0);
 }
 
 struct Case {
