@@ -68,6 +68,7 @@ lintian --display-info --fail-on error,warning "$program" "$library" || fail "li
 dpkg -x "$program" "$out/root"
 sections=$(readelf -S --wide "$out/root/usr/bin/dvpack" | grep -oE '\.(symtab|debug_[a-z]+)' || true)
 [ -z "$sections" ] || fail "usr/bin/dvpack not stripped:" $sections
-answer=$("$out/root/usr/bin/dvpack" --version | head -n 1)
+# All of it read, so the program never writes into a closed pipe.
+answer=$("$out/root/usr/bin/dvpack" --version | sed -n 1p)
 [ "$answer" = "dvpack $version" ] || fail "dvpack --version from the package: $answer"
 exit $status

@@ -32,6 +32,7 @@ sections=$(readelf -S --wide "$prefix/bin/dvpack" | grep -oE '\.(symtab|debug_[a
 [ -z "$sections" ] || { echo "bin/dvpack not stripped:" $sections; status=1; }
 gzip -t "$prefix/share/man/man1/dvpack.1.gz" || status=1
 
-answer=$("$prefix/bin/dvpack" --version | head -n 1)
+# All of it read, so the program never writes into a closed pipe.
+answer=$("$prefix/bin/dvpack" --version | sed -n 1p)
 [ "$answer" = "dvpack $version" ] || { echo "dvpack --version: $answer"; status=1; }
 exit $status
