@@ -6,6 +6,8 @@
 # configured for /usr, the only prefix the packages are made from.
 # Usage: deb_packages.sh BUILD VERSION LIBDIR
 set -euo pipefail
+# A step that stops the script says which, so a failure is never silent.
+trap 'echo "deb_packages.sh: line $LINENO failed: $BASH_COMMAND"' ERR
 build=$1 version=$2 libdir=$3
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 [ "$prefix" = /usr ] || { echo "configured for $prefix, not /usr: skipped"; exit 77; }
