@@ -102,24 +102,24 @@ def _first_difference(replayed, recorded):
 
 
 def crash_case(dvpack, rec, point, model, state, k, drop=None):
-    """point: (role, kill spec or None for the run's end). The state's operations are taken
+    """point: (role, kill injection or None for the run's end). The state's operations are taken
     from the killed run's own log, position by position: the recorded run's bytes differ."""
-    role, spec = point
+    role, injection = point
     result = cases.Result(model, rec.label, role, state.kind, "-", ("I1", "I2", "I3", "I5", "I6", "bound"))
     exp = inv.Expectations(rec.fixture, rec.initial, rec.reference)
     case = runner.Case(rec.fixture, rec.place)
     try:
         originals = keep_originals(case, rec.initial)
-        outcome = runner.run_traced(dvpack, case, case.watched_paths(rec.extra), spec, trace=crash_ops.TRACED)
+        outcome = runner.run_traced(dvpack, case, case.watched_paths(rec.extra), injection, trace=crash_ops.TRACED)
         result.runs += 1
         ops = crash_ops.operations(strace_log.parse(outcome.log)[0], case.root, rec.initial)
         ops = [op for i, op in enumerate(ops) if i != drop]
         recorded = [op for i, op in enumerate(rec.ops) if i != drop]
         differs = _first_difference(crash_ops.comparable(ops[:k], rec.initial, case.root),
                                     crash_ops.comparable(recorded[:k], rec.initial, rec.root))
-        if (spec is not None) != outcome.killed() or differs:
+        if (injection is not None) != outcome.killed() or differs:
             result.broken.append(("harness", "the run killed at %s is not the recorded one: %s" % (
-                spec, differs or "it ended %d" % outcome.exit_code)))
+                injection, differs or "it ended %d" % outcome.exit_code)))
             return result
         initial = crash_ops.Tree.initial(rec.initial)
         killed = crash_models.tree_of(initial, ops, crash_models.State("everything", frozenset(range(k))))

@@ -50,7 +50,7 @@ class Rec:
     reference: dict
     ops: list
     roles: list  # the role of each operation's call
-    kills: list  # per crash point after ops[i]: the kill spec, or None at the run's end
+    kills: list  # per crash point after ops[i]: the kill injection, or None at the run's end
     root: str  # the recorded case's directory (gone), which the journal may name
 
 
