@@ -1,5 +1,6 @@
 #include "packer_test.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,22 @@ WorkPlan runsPlan(const std::string& playerName, std::int64_t records, std::opti
     const dos::Result<RecordScan> scan = scanRecords(playerName, records);
     EXPECT_TRUE(scan) << playerName;
     return scan ? planSlots(scan->deleted, marriedSlot, caseReference) : WorkPlan{};
+}
+
+std::function<void()> cutOffAt(dos::Kind kind, std::uint64_t n) {
+    return [kind, n] { dos::faults().onNth(kind, n, [] { ::_exit(kCutOff); }); };
+}
+
+int exitCodeInChild(const std::function<int()>& body, const std::function<void()>& arm) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        dos::faults().reset();
+        if (arm) arm();
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void refuseLinks() { dos::faults().failNth(dos::Kind::Rename, 1, dos::Repeat::Once, EPERM); }

@@ -62,6 +62,14 @@ std::string statusField(const std::string& message);
 WorkPlan runsPlan(const std::string& playerName, std::int64_t records, std::optional<std::int32_t> marriedSlot,
                   std::string_view caseReference);
 
+// The exit code a run cut off by cutOffAt ends with.
+inline constexpr int kCutOff = 99;
+// Cuts the run off just before the n-th call of the kind does its work.
+std::function<void()> cutOffAt(dos::Kind kind, std::uint64_t n);
+// What body returns, run in a child with no fault armed but arm's; -1 when
+// the child ended otherwise than by exiting.
+int exitCodeInChild(const std::function<int()>& body, const std::function<void()>& arm = {});
+
 // Armed before a run: its link of the original's temporary name is refused,
 // as a file system without links refuses it, so the original is moved aside.
 void refuseLinks();

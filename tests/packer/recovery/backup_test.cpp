@@ -23,8 +23,10 @@ using namespace gamedir;
 using dos::faults;
 using dos::Kind;
 using packertest::CaseByCase;
+using packertest::cutOffAt;
+using packertest::exitCodeInChild;
+using packertest::kCutOff;
 
-constexpr int kCutOff = 99;
 const std::string kOriginal = records("LDLDL");
 const std::string kNote = "DVPACK.OLD/<run>/RESTORE.TXT";
 
@@ -37,30 +39,11 @@ const Snapshot kChainBefore = {{"PLAYER.DAT", records("DLLLL")}, {"MAIL0.DAT", "
                                {"MAIL3.DAT", "same\r\n"},        {"MAIL4.DAT", ""}};
 
 int runInChild(const std::function<void()>& arm = {}) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        faults().reset();
-        if (arm) arm();
-        ::_exit(packDataDirectory({.backup = true}));
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exitCodeInChild([] { return packDataDirectory({.backup = true}); }, arm);
 }
 
 int recoverInChild() {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        faults().reset();
-        ::_exit(recoverInterruptedRun().value_or(0));
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::function<void()> cutOffAt(Kind kind, std::uint64_t n) {
-    return [kind, n] { faults().onNth(kind, n, [] { ::_exit(kCutOff); }); };
+    return exitCodeInChild([] { return recoverInterruptedRun().value_or(0); });
 }
 
 // The run's folder, named by the time it started.

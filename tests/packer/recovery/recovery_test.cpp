@@ -30,9 +30,11 @@ using namespace gamedir;
 using dos::faults;
 using dos::Kind;
 using packertest::CaseByCase;
+using packertest::cutOffAt;
+using packertest::exitCodeInChild;
+using packertest::kCutOff;
 using packertest::takenDiagnostics;
 
-constexpr int kCutOff = 99;
 
 const std::string kOriginal = records("LDLDL");
 const std::string kPacked = liveRecord(0) + liveRecord(2) + liveRecord(4);
@@ -55,33 +57,12 @@ const Snapshot kChainAfter = {{"PLAYER.DAT", liveRecord(1) + liveRecord(2) + liv
 
 // The exit code of a run in a child, or kCutOff when arm's kill came first.
 int runInChild(const std::function<void()>& arm = {}) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        faults().reset();
-        if (arm) arm();
-        ::_exit(packDataDirectory());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exitCodeInChild([] { return packDataDirectory(); }, arm);
 }
 
 // The recovery alone, in a child: its exit code, or 0 when a run would follow.
 int recoverInChild(const std::function<void()>& arm) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        faults().reset();
-        arm();
-        ::_exit(recoverInterruptedRun().value_or(0));
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Cuts the run off just before the n-th call of the kind does its work.
-std::function<void()> cutOffAt(Kind kind, std::uint64_t n) {
-    return [kind, n] { faults().onNth(kind, n, [] { ::_exit(kCutOff); }); };
+    return exitCodeInChild([] { return recoverInterruptedRun().value_or(0); }, arm);
 }
 
 class Recovery : public CaseByCase {
