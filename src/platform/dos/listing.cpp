@@ -1,6 +1,7 @@
 #include "platform/dos/listing.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -38,6 +39,19 @@ Type typeOf(const std::string& dir, const dirent& entry) {
     return typeOf(st.st_mode);
 }
 
+std::int64_t nanoseconds(const timespec& time) { return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec; }
+
+// False when the entry is gone since the directory was read.
+bool lookAt(int dirFd, Listed& listed) {
+    struct stat st {};
+    if (::fstatat(dirFd, listed.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    listed.type = typeOf(st.st_mode);
+    listed.id = FileId{st.st_dev, st.st_ino};
+    listed.version = FileVersion{static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_ctim)};
+    listed.modified = nanoseconds(st.st_mtim);
+    return true;
+}
+
 bool isDotOrDotDot(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
 Result<std::string> systemPath(std::string_view dir) {
@@ -49,13 +63,8 @@ Result<std::string> systemPath(std::string_view dir) {
     return found->path();
 }
 
-}  // namespace
-
-Result<Listing> listDirectory(std::string_view dir) {
-    return listDirectory(dir, [](std::string_view) { return true; });
-}
-
-Result<Listing> listDirectory(std::string_view dir, const std::function<bool(std::string_view)>& keep) {
+// withVersions: each kept entry looked at too.
+Result<Listing> readListing(std::string_view dir, const std::function<bool(std::string_view)>& keep, bool withVersions) {
     if (const Injected fault = faults().enter(Kind::List)) return errorOf(Op::List, dir, fault.err);
     const Result<std::string> path = systemPath(dir);
     if (!path) return path.error();
@@ -70,7 +79,9 @@ Result<Listing> listDirectory(std::string_view dir, const std::function<bool(std
     errno = 0;
     while (const dirent* entry = ::readdir(stream)) {
         if (!isDotOrDotDot(entry->d_name) && keep(entry->d_name)) {
-            listing.entries.push_back({entry->d_name, typeOf(*path, *entry)});
+            Listed listed{entry->d_name, Type::Other};
+            if (!withVersions) listed.type = typeOf(*path, *entry);
+            if (!withVersions || lookAt(::dirfd(stream), listed)) listing.entries.push_back(std::move(listed));
         }
         errno = 0;
     }
@@ -78,6 +89,20 @@ Result<Listing> listDirectory(std::string_view dir, const std::function<bool(std
     ::closedir(stream);
     if (err != 0) return errorOf(Op::List, dir, err);
     return listing;
+}
+
+}  // namespace
+
+Result<Listing> listDirectory(std::string_view dir) {
+    return listDirectory(dir, [](std::string_view) { return true; });
+}
+
+Result<Listing> listDirectory(std::string_view dir, const std::function<bool(std::string_view)>& keep) {
+    return readListing(dir, keep, false);
+}
+
+Result<Listing> listWithVersions(std::string_view dir, const std::function<bool(std::string_view)>& keep) {
+    return readListing(dir, keep, true);
 }
 
 }  // namespace dos

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/file.h"
 #include "platform/dos/query.h"
 #include "platform/dos/result.h"
 
@@ -16,6 +17,10 @@ namespace dos {
 struct Listed {
     std::string name;  // as spelt on disk
     Type type = Type::Other;  // a symbolic link as one
+    // Filled by listWithVersions only: the entry's own, a link's for a link.
+    FileId id;
+    FileVersion version;        // size and change time
+    std::int64_t modified = 0;  // nanoseconds since the epoch, which a rename keeps
 };
 
 struct Listing {
@@ -33,5 +38,10 @@ Result<Listing> listDirectory(std::string_view dir);
 // The same with only the entries whose names keep accepts, so a directory of
 // many files costs no more memory than what is kept.
 Result<Listing> listDirectory(std::string_view dir, const std::function<bool(std::string_view)>& keep);
+
+// The same with each kept entry's identity, size and times, all from one
+// read of the directory: for a program that must tell later whether a file
+// changed. An entry gone before it could be looked at is left out.
+Result<Listing> listWithVersions(std::string_view dir, const std::function<bool(std::string_view)>& keep);
 
 }  // namespace dos

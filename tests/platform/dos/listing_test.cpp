@@ -1,10 +1,12 @@
 // Listing a directory: every entry as spelt on disk, with its type, and the
 // directory's identity.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -102,6 +104,31 @@ TEST_F(Listing, AnInjectedFaultListsNothing) {
     ASSERT_FALSE(listing.ok());
     EXPECT_EQ(dos::describe(listing.error()), "list " + dir.path() + ": Input/output error");
     EXPECT_TRUE(dos::listDirectory(dir.path()).ok());
+}
+
+}  // namespace
+
+namespace {
+
+// Each kept entry comes with what an lstat of it says, so a later listing
+// tells a written file from one left alone.
+TEST_F(Listing, WithVersionsEachEntryIsAsItsOwnLstatSaysIt) {
+    dostest::makeDir(dir / "Game");
+    dostest::putFile(dir / "Game/MAIL1.DAT", "one\r\n");
+    ASSERT_EQ(::symlink("MAIL1.DAT", (dir / "Game/MAIL2.DAT").c_str()), 0);
+    const dos::Result<dos::Listing> listing =
+        dos::listWithVersions(dir / "game", [](std::string_view name) { return name.starts_with("MAIL"); });
+    ASSERT_TRUE(listing.ok()) << dos::describe(listing.error());
+    ASSERT_EQ(listing->entries.size(), 2u);
+    for (const dos::Listed& entry : listing->entries) {
+        struct stat st {};
+        ASSERT_EQ(::lstat((dir / "Game/" + entry.name).c_str(), &st), 0);
+        EXPECT_EQ(entry.type, entry.name == "MAIL1.DAT" ? dos::Type::File : dos::Type::Symlink) << entry.name;
+        EXPECT_EQ(entry.id, (dos::FileId{st.st_dev, st.st_ino})) << entry.name;
+        EXPECT_EQ(entry.version.size, static_cast<std::uint64_t>(st.st_size)) << entry.name;
+        EXPECT_EQ(entry.version.changed, std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec);
+        EXPECT_EQ(entry.modified, std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec);
+    }
 }
 
 }  // namespace
