@@ -157,8 +157,10 @@ std::optional<Failure> PackingRun::openPlayerStreams() {
 // the original by that content, and the plan moved the mail by those slots.
 // A write through a handle the game opened before the run, once the loop
 // had read that part, changes no checksum but would be lost with the
-// original: the file's size and change time tell of it.
+// original: the file's size and change time tell of it. So does a letter
+// the game wrote by the old numbers once the mail moved.
 std::optional<Failure> PackingRun::checkCopied() {
+    if (const std::optional<Failure> failure = lettersAsLeft(plan_.newSlots, compacted_.lettersLeft)) return failure;
     if (compacted_.copied != FileCheck{original_.identity.size, original_.checksum}) {
         diagnose(*tempName_ + " is not the " + playerName_ + " read before the run began: it changed meanwhile");
         return Failure::WriteError;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
@@ -432,6 +434,100 @@ TEST_F(Run, TheNewPlayerFileKeepsTheSpellingItWasFoundWith) {
     putFile("mail2.dat", "two");
     EXPECT_EQ(run(), 1);
     EXPECT_EQ(snapshot(), (Snapshot{{"player.dat", kPacked}, {"mail1.dat", "two"}}));
+}
+
+// A letter set aside at any step of its copy, its sync and close included,
+// counts in the error line and the summary like any other set aside.
+TEST_F(Run, EveryLetterSetAsideShowsTheMailErrorAndCounts) {
+    const std::string mailError = errorLine("-130", "Error Reading or Writing Mail File(s)");
+    int setAsideRuns = 0;
+    for (const Kind kind : {Kind::Open, Kind::Read, Kind::Write, Kind::Flush, Kind::Sync, Kind::Close}) {
+        packertest::forEachFailedCall(
+            kind, dos::Repeat::Once,
+            [&] {
+                freshCase();
+                putFile("PLAYER.DAT", kOriginal);
+                putFile("MAIL4.DAT", "four\n");
+            },
+            [&](const std::string& what) {
+                const int exitCode = run();
+                const Snapshot after = withRunFolder(snapshot());
+                if (exitCode != 1 || after.count("DVPACK.OLD/<run>/MAIL4.DAT") == 0) return;
+                ++setAsideRuns;
+                EXPECT_EQ(textAt(1, 11, static_cast<int>(mailError.size())), mailError) << what;
+                EXPECT_NE(summaryWritten().find("0 mail files moved, 0 deleted, 1 set aside"), std::string::npos)
+                    << what << summaryWritten();
+            });
+    }
+    EXPECT_GT(setAsideRuns, 0);
+}
+
+// The game writes mail by the numbers it read before the run. Once the
+// letters moved, what it writes under such a number lands in another
+// player's letter, or under a number another player gets: the run is put
+// back. Written just before the check lists the directory (the run's last
+// listing); a write below the first dropped slot, or beyond the records,
+// names no moving player, and the run goes on.
+TEST_F(Run, MailTheGameWroteByTheOldNumbersPutsTheRunBack) {
+    struct Case {
+        const char* what;
+        std::string letter;  // MAIL4.DAT before the run: to be copied, or in form and renamed
+        std::function<void()> game;
+        std::string named;  // on standard error; empty where the run goes on
+        std::optional<std::string> mail4;
+    };
+    const auto append = [](const char* name) {
+        return [name] { std::ofstream(name, std::ios::app | std::ios::binary) << "a line\r\n"; };
+    };
+    // MAIL4.DAT after the run put back: the letter where nothing of the
+    // game's lies in its way; where the game wrote to the letter itself, the
+    // undo takes back the file with what it holds.
+    const Case cases[] = {
+        {"a line appended to a copied letter", "four\n", append("MAIL2.DAT"), "MAIL2.DAT was written to", "four\n"},
+        {"a line appended to a renamed letter", "four\r\n", append("MAIL2.DAT"), "MAIL2.DAT was written to",
+         "four\r\na line\r\n"},
+        {"a letter under a moved letter's old number", "four\r\n", append("MAIL4.DAT"), "MAIL4.DAT was written to",
+         "a line\r\n"},
+        {"a letter under a dropped slot's number", "four\n", append("MAIL3.DAT"), "MAIL3.DAT was written to", "four\n"},
+        {"a second spelling of a placed letter", "four\n", append("mail2.dat"), "mail2.dat was written to", "four\n"},
+        {"a placed letter deleted", "four\n", [] { std::remove("MAIL2.DAT"); }, "MAIL2.DAT was deleted", "four\n"},
+        // The game's rename drops the letter itself.
+        {"a placed letter replaced", "four\r\n",
+         [] {
+             putFile("OTHER", "four\r\n");
+             std::rename("OTHER", "MAIL2.DAT");
+         },
+         "MAIL2.DAT was written to", std::nullopt},
+        {"a letter below the first dropped slot", "four\n", append("MAIL0.DAT"), "", std::nullopt},
+        {"a letter beyond the records", "four\n", append("MAIL5.DAT"), "", std::nullopt},
+    };
+    const std::string putBack = " during the run; the run is put back so no letter goes to another player";
+    for (const Case& c : cases) {
+        const auto setUp = [&] {
+            freshCase();
+            putFile("PLAYER.DAT", kOriginal);
+            putFile("MAIL4.DAT", c.letter);
+        };
+        setUp();
+        (void)packingRun();
+        const std::uint64_t lastListing = faults().calls(Kind::List);
+        setUp();
+        faults().onNth(Kind::List, lastListing, c.game);
+        (void)packertest::takenDiagnostics();
+        const int exitCode = run();
+        const std::string told = packertest::takenDiagnostics();
+        const Snapshot after = withRunFolder(snapshot());
+        if (c.named.empty()) {
+            EXPECT_EQ(exitCode, 1) << c.what << told;
+            EXPECT_EQ(after.at("PLAYER.DAT"), kPacked) << c.what;
+            continue;
+        }
+        EXPECT_EQ(exitCode, 100) << c.what;
+        EXPECT_NE(told.find(c.named + putBack), std::string::npos) << c.what << told;
+        EXPECT_EQ(after.at("PLAYER.DAT"), kOriginal) << c.what;
+        const auto mail4 = after.find("MAIL4.DAT");
+        EXPECT_EQ(mail4 == after.end() ? std::nullopt : std::optional<std::string>(mail4->second), c.mail4) << c.what;
+    }
 }
 
 }  // namespace

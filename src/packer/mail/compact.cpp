@@ -121,5 +121,6 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, const Wo
     }
     result.recordError = endProblem(source, record);
     if (!result.recordError) result.recordError = syncProblem(destination, mail);
+    result.lettersLeft = mail.left();
     return result;
 }

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "packer/base/checksum.h"
 #include "packer/game/mail.h"
 #include "packer/journal/journal.h"
+#include "packer/mail/letters_seen.h"
 #include "packer/mail/plan.h"
 #include "packer/mail/run_folders.h"
 #include "platform/dos/dos.h"
@@ -27,6 +29,7 @@ struct CompactResult {
     FileCheck packed;            // of the bytes written to the new player file
     FileCheck copied;            // of the records read from the temporary file
     MailCounts mail;
+    std::vector<LeftLetter> lettersLeft;  // each letter placed, as the loop left it
     // Present when marriedSlot was: the married player's new slot; -1 when
     // that record was dropped or there is no such slot; a negative number as it was.
     std::optional<std::int32_t> newMarriedSlot;

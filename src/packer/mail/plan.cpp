@@ -62,14 +62,19 @@ std::optional<std::string> folderProblem() {
 // Which slots have a name in the data directory that could be their mail,
 // from one listing, so the many slots without mail cost no lookup each;
 // nullopt where the directory can't be listed, and each slot is looked up.
-std::optional<std::vector<bool>> slotsNamed(std::int64_t recordCount) {
+// The same listing keeps the letters under the numbers the run changes, as
+// they were when the plan was made.
+std::optional<std::vector<bool>> slotsNamed(const DeletedSlots& deleted, std::vector<SeenLetter>& seen) {
+    const auto recordCount = std::ssize(deleted);
+    const auto first = std::find(deleted.begin(), deleted.end(), true) - deleted.begin();
     std::vector<bool> named(static_cast<std::size_t>(recordCount));
-    const dos::Result<dos::Listing> listing = dos::listDirectory("", [&](std::string_view name) {
+    const dos::Result<dos::Listing> listing = dos::listWithVersions("", [&](std::string_view name) {
         const std::int64_t slot = mailSlotOf(name);
         if (slot >= 0 && slot < recordCount) named[static_cast<std::size_t>(slot)] = true;
-        return false;
+        return isWatchedLetter(name, first, recordCount);
     });
     if (!listing) return std::nullopt;
+    for (const dos::Listed& entry : listing->entries) seen.push_back(seenLetter(entry));
     return named;
 }
 
@@ -146,7 +151,7 @@ WorkPlan planFrom(const DeletedSlots& deleted, std::optional<std::int32_t> marri
     plan.marriedSlot = marriedSlot;
     if (marriedSlot) plan.newMarriedSlot = *marriedSlot < 0 ? *marriedSlot : -1;
     Planner planner(plan, readMail);
-    const std::optional<std::vector<bool>> named = slotsNamed(recordCount);
+    const std::optional<std::vector<bool>> named = slotsNamed(deleted, plan.seen);
     plan.newSlots.reserve(deleted.size());
     for (std::int64_t slot = 0; slot < recordCount; ++slot) {
         const auto oldSlot = static_cast<std::int16_t>(slot);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 #include "packer/game/player_record.h"
+#include "packer/mail/letters_seen.h"
 #include "platform/dos/dos.h"
 
 enum class MailAction : std::uint8_t {
@@ -44,6 +45,9 @@ struct WorkPlan {
     std::string refused;  // the file the refusal names, where it names one
     std::optional<std::int32_t> marriedSlot;     // as read from "MARRAGE.DAT", when it holds one
     std::optional<std::int32_t> newMarriedSlot;  // as the run would write it
+    // The letters under the numbers the run changes, from the plan's one
+    // listing; empty where the directory could not be listed.
+    std::vector<SeenLetter> seen;
 
     // The mail file as spelt in the data directory.
     std::string spelling(const PlannedMail& mail) const;

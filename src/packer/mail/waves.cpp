@@ -60,6 +60,22 @@ void noteSetAside(const dos::Result<std::string>& path, const std::string& name,
 // The held file's name, the last part of a placement's path.
 std::string heldName(const FileStep& step) { return step.path.substr(step.path.rfind('/') + 1); }
 
+LeftLetter leftAs(const FileStep& step, dos::FileId id, std::uint64_t size) {
+    return LeftLetter{step.name, static_cast<std::int16_t>(mailSlotOf(step.name)), id, size, {}, {}};
+}
+
+// A letter renamed from its old name is the file the plan saw there, as it
+// was then; where the plan saw none, the one the journal names.
+LeftLetter renamedAs(const FileStep& step, const std::vector<SeenLetter>& seen) {
+    LeftLetter left = leftAs(step, dos::FileId{step.device, step.inode}, step.placed.size);
+    const auto was = std::find_if(seen.begin(), seen.end(), [&](const SeenLetter& letter) { return letter.name == step.path; });
+    if (was == seen.end()) return left;
+    left.id = was->id;
+    left.size = was->version.size;
+    left.modified = was->modified;
+    return left;
+}
+
 }  // namespace
 
 MailWaves::MailWaves(const WorkPlan& plan, RunFolders& folders, Journal& journal)
@@ -242,6 +258,9 @@ MailOutcome MailWaves::place(std::int16_t oldSlot) {
     const dos::Status placed =
         step.byRename ? dos::moveOutOfFolder(folders_.heldFolder(), held, step.name) : placeByCopy(step, held, made);
     if (placed) {
+        if (step.byRename) {
+            if (const dos::Status left = leaveRenamedFromHeld(step); !left) outcome.fatal = left.error();
+        }
         outcome.moved = true;
         return outcome;
     }
@@ -266,6 +285,7 @@ MailOutcome MailWaves::placeByOneRename(const FileStep& step) {
     MailOutcome outcome;
     const dos::Status renamed = dos::renameFile(step.path, step.name);
     if (renamed) {
+        left_.push_back(renamedAs(step, plan_.seen));
         outcome.moved = true;
         return outcome;
     }
@@ -289,9 +309,25 @@ dos::Status MailWaves::placeByCopy(const FileStep& step, const std::string& held
     if (copied) copied = copyTextStream(*from, *to);
     (void)from->close();
     if (copied) copied = group_.add(*to);
+    // Its change time once written, which any later write moves on.
+    const dos::Result<dos::FileVersion> written = copied ? to->version() : dos::Result<dos::FileVersion>(copied.error());
     const dos::Status closed = to->close();
-    if (!copied) return copied;
-    return closed;
+    if (!written) return written.error();
+    if (!closed) return closed;
+    LeftLetter left = leftAs(step, to->id(), written->size);
+    left.changed = written->changed;
+    left_.push_back(std::move(left));
+    return {};
+}
+
+// A letter renamed from its held file keeps its size and modification time.
+dos::Status MailWaves::leaveRenamedFromHeld(const FileStep& step) {
+    const dos::Result<dos::Entry> entry = dos::query(step.name);
+    if (!entry) return entry.error();
+    LeftLetter left = leftAs(step, dos::FileId{entry->device, entry->inode}, step.placed.size);
+    left.modified = entry->modified;
+    left_.push_back(std::move(left));
+    return {};
 }
 
 void MailWaves::keep(const std::string& held, const std::string& why, MailOutcome& outcome) {

@@ -18,6 +18,7 @@
 
 #include "packer/game/mail.h"
 #include "packer/journal/journal.h"
+#include "packer/mail/letters_seen.h"
 #include "packer/mail/plan.h"
 #include "packer/mail/run_folders.h"
 #include "platform/dos/dos.h"
@@ -47,6 +48,9 @@ public:
     // The placed files, their entries and the new player file on disk together.
     dos::Status makeDurable(dos::File& players);
 
+    // Each letter placed so far, as the run left it.
+    const std::vector<LeftLetter>& left() const { return left_; }
+
 private:
     // What was read of one letter to place, in the plan's order, until its
     // line is written. A renamed letter's content stays its own, so it is
@@ -70,6 +74,7 @@ private:
     void journalPlacements(const std::vector<Reading>& readings, WaveOutcome& wave);
     MailOutcome placeByOneRename(const FileStep& step);
     dos::Status placeByCopy(const FileStep& step, const std::string& held, bool& made);
+    dos::Status leaveRenamedFromHeld(const FileStep& step);
     void keep(const std::string& held, const std::string& why, MailOutcome& outcome);
     void setAside(const std::string& name, const std::string& why, MailOutcome& outcome);
 
@@ -82,4 +87,5 @@ private:
     std::size_t firstPlacement_ = 0;
     std::vector<std::int16_t> placedSlots_;
     std::size_t nextPlacement_ = 0;
+    std::vector<LeftLetter> left_;
 };
