@@ -57,8 +57,9 @@ TEST_F(LettersSeen, OnlyWhatTheRunLeftUnderEachNumberIsAsLeft) {
          "MAIL1.DAT was written to" + putBack},
         {"another file under the placed name", {seen("MAIL2.DAT", 2, kOther, 6, 500, 1)}, {copy},
          "MAIL2.DAT was written to" + putBack},
+        // A link: the very file the run placed, under a second name.
         {"a second spelling beside the placed letter",
-         {seen("MAIL2.DAT", 2, kCopy, 6, 500, 1), seen("mail2.dat", 2, kOther, 6, 500, 1)}, {copy},
+         {seen("MAIL2.DAT", 2, kCopy, 6, 500, 1), seen("mail2.dat", 2, kCopy, 6, 500, 1)}, {copy},
          "mail2.dat was written to" + putBack},
         {"the placed letter gone", {}, {copy, renamed}, "MAIL2.DAT was deleted" + putBack},
     };
