@@ -46,6 +46,17 @@ bool awaitFile(const std::string& path) {
     return true;
 }
 
+// Polled for: the run moving the letter out of its name.
+bool awaitGone(const std::string& path) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    struct stat st {};
+    while (::lstat(path.c_str(), &st) == 0) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // The game appends to a letter that is there, as its mail reader does: true
 // when it wrote. A letter already moved away is no longer there to write.
 bool appendLine(const std::string& path) {
@@ -54,6 +65,32 @@ bool appendLine(const std::string& path) {
     const bool wrote = ::write(fd, kLine.data(), kLine.size()) == static_cast<ssize_t>(kLine.size());
     ::close(fd);
     return wrote;
+}
+
+// The game's mail to a dropped player, by that player's old number, once
+// the run has held that player's letter: the game's mail writer makes the
+// file anew, under the number the next player gets. The run is put back, so
+// that player never reads it, and the next player's letter is as it was.
+TEST(DvpackGameWritesMail, ALineForADroppedPlayerNeverReachesTheNextOne) {
+    const TempDir game;
+    putFile(game.path() + "/PLAYER.DAT", records(kPattern));
+    putFile(game.path() + "/MAIL1.DAT", "one\r\n");
+    putFile(game.path() + "/MAIL2.DAT", "two\r\n");
+    e2e::Started run(game.path(), {"DVPACK_CLOCK=real"});
+    ASSERT_TRUE(awaitFile(game.path() + "/PLAYER.PAK"));
+    ASSERT_TRUE(awaitGone(game.path() + "/MAIL1.DAT"));
+    const int fd = ::open((game.path() + "/MAIL1.DAT").c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, kLine.data(), kLine.size()), static_cast<ssize_t>(kLine.size()));
+    ::close(fd);
+    const e2e::Outcome outcome = run.finishWithin(std::chrono::seconds(60));
+    ASSERT_FALSE(outcome.hung);
+    EXPECT_EQ(outcome.exitCode, 100) << outcome.err;
+    EXPECT_NE(outcome.err.find("MAIL1.DAT was written to during the run"), std::string::npos) << outcome.err;
+    const Snapshot after = snapshot(game.path());
+    EXPECT_TRUE(after.count("PLAYER.DAT") == 1 && after.at("PLAYER.DAT") == records(kPattern)) << "not the original players";
+    EXPECT_EQ(after.count("MAIL2.DAT") == 1 ? after.at("MAIL2.DAT") : "", "two\r\n");
+    EXPECT_EQ(after.count("MAIL1.DAT") == 1 ? after.at("MAIL1.DAT") : "", kLine);
 }
 
 TEST(DvpackGameWritesMail, ALineAppendedToAMovingLetterStaysWithItsPlayer) {
