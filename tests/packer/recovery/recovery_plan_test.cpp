@@ -238,11 +238,11 @@ TEST_F(RecoveryPlanTable, AJournalWithNoCompleteLineIsDeletedAndNothingIsPlanned
     const Checked checked = checkHere();
     EXPECT_EQ(checked.exitCode, 0) << checked.out;
     EXPECT_TRUE(linesAfter(checked.out, "recovery: ").empty()) << checked.out;
-    EXPECT_EQ(linesAfter(checked.out, "DVPACK.JNL: "),
-              std::vector<std::string>{"holds no complete first line: nothing had changed, and a run deletes it first"});
+    const std::vector<std::string> told = {
+        "holds no complete first line: nothing had changed, and a run deletes it first"};
+    EXPECT_EQ(linesAfter(checked.out, "DVPACK.JNL: "), told);
     EXPECT_EQ(exitCodeInChild([] { return recoverInterruptedRun().value_or(0); }), 0);
-    Snapshot expected = kBefore;
-    EXPECT_EQ(snapshot(), expected);
+    EXPECT_EQ(snapshot(), kBefore);
 }
 
 // A directory a game may leave: records live and deleted, letters of some
@@ -253,7 +253,8 @@ Snapshot randomDirectory(std::mt19937& random) {
     for (int i = 0; i < count; ++i) pattern += random() % 3 == 0 ? 'D' : 'L';
     Snapshot files = {{"PLAYER.DAT", records(pattern)}};
     for (int slot = 0; slot < count; ++slot) {
-        if (random() % 2 == 0) files["MAIL" + std::to_string(slot) + ".DAT"] = "letter " + std::to_string(slot) + "\r\n";
+        const std::string number = std::to_string(slot);
+        if (random() % 2 == 0) files["MAIL" + number + ".DAT"] = "letter " + number + "\r\n";
     }
     if (random() % 3 != 0) files["MARRAGE.DAT"] = std::to_string(random() % count);
     return files;
@@ -289,17 +290,16 @@ protected:
     // The directory moved whole into a fresh one, as a copy restored from a
     // backup: every name a file of its own.
     void moveToCopy() {
-        Snapshot files = snapshot();
+        const Snapshot files = snapshot();
         freshDirectory({});
         for (const auto& [name, bytes] : files) {
+            const std::filesystem::path path(name);
             if (bytes == "<dir>") {
-                std::filesystem::create_directories(name);
-            } else {
-                std::filesystem::create_directories(std::filesystem::path(name).parent_path().empty()
-                                                        ? std::filesystem::path(".")
-                                                        : std::filesystem::path(name).parent_path());
-                putFile(name, bytes);
+                std::filesystem::create_directories(path);
+                continue;
             }
+            if (!path.parent_path().empty()) std::filesystem::create_directories(path.parent_path());
+            putFile(name, bytes);
         }
     }
 };
