@@ -19,9 +19,7 @@
 #include "packer/game/player_record.h"
 #include "packer/game/temp_name.h"
 #include "packer/journal/journal.h"
-#include "packer/recovery/disk_state.h"
-#include "packer/recovery/marriage_update.h"
-#include "packer/recovery/recovery_decision.h"
+#include "packer/recovery/recovery_plan.h"
 #include "packer/recovery/whereabouts.h"
 #include "platform/dos/dos.h"
 
@@ -66,15 +64,12 @@ std::vector<std::string> namesAnUndoChanges(const JournalContents& contents) {
     return {names.begin(), names.end()};
 }
 
-void foreseeUndo(const JournalContents& contents, const DiskState& disk, const std::string& playerName,
-                 Forecast& forecast, AfterRecovery& after) {
-    forecast.recovery = "an interrupted run, which a run undoes first (" + whereThingsAre(contents, playerName) + ")";
-    forecast.playerName = playerName;
-    after.playerSource = disk.playerIsOriginal ? playerName : disk.original->path;
-    const std::optional<OriginalCopy>& original = disk.original;
-    if (original && original->ours && (!disk.playerIsOriginal || original->path == contents.tempName)) {
-        after.tempFileGone = original->path;
-    }
+void foreseeUndo(const JournalContents& contents, const RecoveryPlan& plan, Forecast& forecast,
+                 AfterRecovery& after) {
+    forecast.recovery =
+        "an interrupted run, which a run undoes first (" + whereThingsAre(contents, plan.playerName) + ")";
+    forecast.playerName = plan.playerName;
+    after.playerSource = plan.disk.playerIsOriginal ? plan.playerName : plan.disk.original->path;
     const std::vector<std::string> changed = namesAnUndoChanges(contents);
     if (changed.empty()) return;
     std::string names;
@@ -102,28 +97,26 @@ AfterRecovery foreseeRecovery(Forecast& forecast) {
         return after;
     }
     const JournalContents& contents = *found.contents;
-    const std::string playerName = recoveredPlayerName(found);
-    const DiskState disk = lookAtDisk(contents, playerName);
-    const bool tempFileThere = disk.original && disk.original->ours && disk.original->path == contents.tempName;
-    switch (decideRecovery(contents, disk)) {
+    const RecoveryPlan plan = planRecovery(found, recoveredPlayerName(found));
+    for (const RecoveryStep& step : plan.steps) forecast.recoverySteps.push_back(stepText(step, plan.playerName));
+    after.tempFileGone = tempFileTaken(plan);
+    after.savedSlot = plan.savedSlot;
+    switch (plan.decision) {
     case RecoveryDecision::Stop:
         forecast.recovery = "an interrupted run that can be neither finished nor undone";
         foreseeFailure(forecast, Failure::CannotRecover,
-             {found.name + ": the original player data is neither " + playerName + " nor " + contents.tempName + " (" +
-              whatTheFilesHold(contents, playerName) + ")"});
+             {found.name + ": the original player data is neither " + plan.playerName + " nor " + contents.tempName +
+              " (" + whatTheFilesHold(contents, plan.playerName) + ")"});
         after.goesOn = false;
         return after;
-    case RecoveryDecision::Undo: foreseeUndo(contents, disk, playerName, forecast, after); return after;
+    case RecoveryDecision::Undo: foreseeUndo(contents, plan, forecast, after); return after;
     case RecoveryDecision::RollForward:
         forecast.recovery = "an interrupted run that had put the packed file on disk, which a run finishes first (" +
-                            whereThingsAre(contents, playerName) + ")";
-        if (tempFileThere) after.tempFileGone = contents.tempName;
-        after.savedSlot = journaledSlotToSave(contents, tempFileThere);
+                            whereThingsAre(contents, plan.playerName) + ")";
         break;
     case RecoveryDecision::Forget:
         forecast.recovery = "an interrupted run had finished, and the player file has changed since: a run removes "
                             "its journal and held files first";
-        after.savedSlot = journaledSlotToSave(contents, false);
         break;
     }
     if (after.savedSlot && marriageReadOnly()) {

@@ -123,6 +123,7 @@ int forecastExitCode(const Forecast& forecast) {
 std::string forecastText(const Forecast& forecast) {
     std::string text = "dvpack --check: what a run in this directory would do; nothing was changed\n";
     if (forecast.journal) text += shownLine(*forecast.journal + ": " + forecast.recovery);
+    for (const std::string& step : forecast.recoverySteps) text += shownLine("recovery: " + step);
     for (const std::string& path : forecast.leftovers) text += shownLine(leftoverWarning(path));
     if (forecast.plan) {
         if (stopped(forecast)) text += "what a run would do, were it not for the error below:\n";

@@ -20,6 +20,7 @@ struct Forecast {
     // An interrupted run's journal: its name, and what a run does with it first.
     std::optional<std::string> journal;
     std::string recovery;
+    std::vector<std::string> recoverySteps;  // the steps it takes, in their order
     std::vector<std::string> leftovers;     // temporary files a run warns of and leaves
     std::string playerName = "PLAYER.DAT";  // as spelt in the directory, which new names follow
     std::optional<WorkPlan> plan;           // once the records could be read

@@ -12,10 +12,9 @@
 #include "packer/game/temp_name.h"
 #include "packer/journal/journal.h"
 #include "packer/recovery/backup.h"
-#include "packer/recovery/disk_state.h"
 #include "packer/recovery/held_files.h"
 #include "packer/recovery/marriage_update.h"
-#include "packer/recovery/recovery_decision.h"
+#include "packer/recovery/recovery_plan.h"
 #include "packer/recovery/undo.h"
 #include "packer/recovery/whereabouts.h"
 #include "packer/report/report.h"
@@ -36,10 +35,6 @@ std::string playerNameFor(const FoundJournal& found) {
     return dos::inCaseStyleOf(kPlayerFile, found.name);
 }
 
-bool tempFileThere(const JournalContents& contents, const DiskState& disk) {
-    return disk.original && disk.original->ours && disk.original->path == contents.tempName;
-}
-
 // Held mail that stays is told of, as the run itself would have gone on after it.
 void dropHeld(const JournalContents& contents) {
     for (const std::string& problem : dropHeldFiles(contents)) diagnose(problem);
@@ -54,35 +49,45 @@ dos::Status keepOriginal(Journal& journal, const std::string& playerName) {
     return {};
 }
 
-// The new player file is on disk and the marriage saved: what is left is
-// the held mail and the temporary file if it is still ours, its removal on
-// disk before the journal's. A backup keeps the held mail and the temporary
-// file, and its note is written last.
-dos::Status rollForward(Journal& journal, const DiskState& disk, const std::string& playerName) {
-    const JournalContents& contents = journal.contents();
-    if (keepsBackup(contents)) {
-        if (tempFileThere(contents, disk)) {
-            if (const dos::Status kept = keepOriginal(journal, playerName); !kept) return kept;
-        }
-        return writeRestoreNote(journal.contents(), playerName);
-    }
-    dropHeld(contents);
-    if (!tempFileThere(contents, disk)) return {};
-    if (const dos::Status removed = dos::deleteFile(contents.tempName); !removed) return removed;
-    return dos::syncDirectory(directoryOf(contents.tempName));
-}
-
-// The number is decided once: a backup's link is made for the write that follows.
-MarriageUpdate saveMarriage(Journal& journal, bool runUnfinished) {
-    const std::optional<std::int32_t> slot = journaledSlotToSave(journal.contents(), runUnfinished);
-    if (!slot) return MarriageUpdate::Left;
+// A backup's link is made for the write that follows.
+MarriageUpdate saveMarriage(Journal& journal, std::int32_t slot) {
     if (keepsBackup(journal.contents())) {
         if (const dos::Status kept = backUpMarriage(journal); !kept) {
             diagnose(kept.error());
             return MarriageUpdate::Failed;
         }
     }
-    return saveNewSlot(*slot);
+    return saveNewSlot(slot);
+}
+
+// The temporary file's removal is on disk before the journal's.
+dos::Status dropTempFile(const std::string& tempName) {
+    if (const dos::Status removed = dos::deleteFile(tempName); !removed) return removed;
+    return dos::syncDirectory(directoryOf(tempName));
+}
+
+struct Finished {
+    dos::Status status;
+    bool marriageKept = false;  // "MARRAGE.DAT" still holds the old number
+};
+
+// A committed run's steps, in the plan's order; the journal's removal is left to the end.
+Finished finishCommitted(Journal& journal, const RecoveryPlan& plan) {
+    for (const RecoveryStep& step : plan.steps) {
+        dos::Status taken;
+        switch (step.kind) {
+        case RecoveryStepKind::SaveMarriage:
+            if (saveMarriage(journal, *step.slot) == MarriageUpdate::Failed) return {{}, true};
+            break;
+        case RecoveryStepKind::BackUpOriginal: taken = keepOriginal(journal, plan.playerName); break;
+        case RecoveryStepKind::WriteRestoreNote: taken = writeRestoreNote(journal.contents(), plan.playerName); break;
+        case RecoveryStepKind::DropHeldMail: dropHeld(journal.contents()); break;
+        case RecoveryStepKind::DeleteTempFile: taken = dropTempFile(step.path); break;
+        default: break;
+        }
+        if (!taken) return {taken, false};
+    }
+    return {};
 }
 
 // A signal that came during the recovery ends the program instead of a run.
@@ -128,9 +133,8 @@ std::optional<int> recoverInterruptedRun() {
     }
     const JournalContents& contents = *found.contents;
     const std::string playerName = playerNameFor(found);
-    const DiskState disk = lookAtDisk(contents, playerName);
-    const RecoveryDecision decision = decideRecovery(contents, disk);
-    if (decision == RecoveryDecision::Stop) {
+    const RecoveryPlan plan = planRecovery(found, playerName);
+    if (plan.decision == RecoveryDecision::Stop) {
         return unrecoverable(found.name + ": the original player data is neither " + playerName + " nor " +
                              contents.tempName + " (" + whatTheFilesHold(contents, playerName) + ")");
     }
@@ -141,15 +145,14 @@ std::optional<int> recoverInterruptedRun() {
         tellUnfinished("the journal of an interrupted run can't be rewritten", contents, playerName, found.name);
         return unrecoverable(found.name + ": left as it is");
     }
-    // A committed run's marriage is saved before anything else.
-    const bool unfinished = decision == RecoveryDecision::RollForward && tempFileThere(contents, disk);
-    if (decision != RecoveryDecision::Undo && saveMarriage(*journal, unfinished) == MarriageUpdate::Failed) {
-        return marriageNotSaved(found.name);
-    }
     dos::Status recovered;
-    if (decision == RecoveryDecision::RollForward) recovered = rollForward(*journal, disk, playerName);
-    if (decision == RecoveryDecision::Undo) recovered = undoRun(*journal, playerName).status;
-    if (decision == RecoveryDecision::Forget && !keepsBackup(contents)) dropHeld(contents);
+    if (plan.decision == RecoveryDecision::Undo) {
+        recovered = undoRun(*journal, playerName, plan.steps).status;
+    } else {
+        const Finished finished = finishCommitted(*journal, plan);
+        if (finished.marriageKept) return marriageNotSaved(found.name);
+        recovered = finished.status;
+    }
     if (!recovered) {
         diagnose(recovered.error());
         tellUnfinished("the interrupted run could not be finished or undone", journal->contents(), playerName,
@@ -157,6 +160,6 @@ std::optional<int> recoverInterruptedRun() {
         return unrecoverable(found.name + ": left as it is");
     }
     if (const dos::Status removed = journal->remove(); !removed) diagnose(removed.error());
-    diagnose(found.name + doneText(decision));
+    diagnose(found.name + doneText(plan.decision));
     return endIfStopped();
 }

@@ -1,11 +1,14 @@
 #include "packer/recovery/roll_back.h"
 
 #include "packer/base/diagnostics.h"
+#include "packer/recovery/disk_state.h"
+#include "packer/recovery/recovery_plan.h"
 #include "packer/recovery/undo.h"
 #include "packer/recovery/whereabouts.h"
 
 bool putBack(Journal& journal, const std::string& playerName) {
-    const UndoResult undone = undoRun(journal, playerName);
+    const DiskState disk = lookAtDisk(journal.contents(), playerName);
+    const UndoResult undone = undoRun(journal, playerName, undoSteps(journal.contents(), disk));
     if (!undone.status) {
         diagnose(undone.status.error());
         tellUnfinished("the roll-back is incomplete", journal.contents(), playerName, journal.name());

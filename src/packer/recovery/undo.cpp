@@ -12,6 +12,7 @@
 #include "packer/game/temp_name.h"
 #include "packer/recovery/disk_state.h"
 #include "packer/recovery/held_files.h"
+#include "packer/recovery/recovery_plan.h"
 
 namespace {
 
@@ -34,24 +35,23 @@ dos::Result<bool> sameFile(const std::string& a, const std::string& b) {
 
 // The packed file beside goes before anything else, so a committed journal
 // whose packed file is gone reads as a roll-back under way.
-dos::Status dropPackedFile(const JournalContents& contents) {
-    if (contents.packedName.empty()) return {};
-    const dos::Result<bool> there = exists(contents.packedName);
+dos::Status dropPackedFile(const std::string& packedName) {
+    const dos::Result<bool> there = exists(packedName);
     if (!there) return there.error();
     if (!*there) return {};
-    if (const dos::Status removed = dos::deleteFile(contents.packedName); !removed) return removed;
+    if (const dos::Status removed = dos::deleteFile(packedName); !removed) return removed;
     return dos::syncDirectory(kDataDirectory);
 }
 
 // Two names of the original end only by the temporary one going, last. A
 // removal that may not be on disk is only told of: should the name come
 // back, it is one more name of the player file, found as a leftover.
-dos::Status dropSecondName(const JournalContents& contents, const std::string& playerName) {
-    const dos::Result<bool> same = sameFile(contents.tempName, playerName);
+dos::Status dropSecondName(const std::string& tempName, const std::string& playerName) {
+    const dos::Result<bool> same = sameFile(tempName, playerName);
     if (!same) return same.error();
     if (!*same) return {};
-    if (const dos::Status removed = dos::deleteFile(contents.tempName); !removed) return removed;
-    if (const dos::Status synced = dos::syncDirectory(directoryOf(contents.tempName)); !synced) diagnose(synced.error());
+    if (const dos::Status removed = dos::deleteFile(tempName); !removed) return removed;
+    if (const dos::Status synced = dos::syncDirectory(directoryOf(tempName)); !synced) diagnose(synced.error());
     return {};
 }
 
@@ -105,21 +105,12 @@ dos::Status copyPlayersIn(Journal& journal, const std::string& from, const std::
     return {};
 }
 
-dos::Status playersBack(Journal& journal, const std::string& playerName) {
-    const JournalContents& contents = journal.contents();
-    const DiskState disk = lookAtDisk(contents, playerName);
-    const std::optional<OriginalCopy>& original = disk.original;
-    // With nothing dropped the new file holds the same bytes: the journaled
-    // file still goes back, so the directory is as it was.
-    if (original && original->ours && (!disk.playerIsOriginal || original->path == contents.tempName)) {
-        const dos::Result<bool> same = sameFile(original->path, playerName);
-        if (!same) return same.error();
-        if (*same) return {};
-        return putPlayersBack(original->path, playerName);
-    }
-    if (disk.playerIsOriginal) return {};
-    if (original) return copyPlayersIn(journal, original->path, playerName);
-    return dos::Error{dos::Op::Replace, ENOENT, contents.tempName, playerName};
+// A rename between two names of one file would do nothing.
+dos::Status putOriginalBack(const std::string& from, const std::string& playerName) {
+    const dos::Result<bool> same = sameFile(from, playerName);
+    if (!same) return same.error();
+    if (*same) return {};
+    return putPlayersBack(from, playerName);
 }
 
 // A move whose line came before its step, or whose put-back came before its
@@ -252,15 +243,26 @@ dos::Status undoMail(Journal& journal, const std::string& playerName) {
     }
 }
 
+dos::Status takeStep(Journal& journal, const RecoveryStep& step, const std::string& playerName) {
+    switch (step.kind) {
+    case RecoveryStepKind::DeletePackedFile: return dropPackedFile(step.path);
+    case RecoveryStepKind::PutOriginalBack: return putOriginalBack(step.path, playerName);
+    case RecoveryStepKind::CopyOriginalIn: return copyPlayersIn(journal, step.path, playerName);
+    case RecoveryStepKind::OriginalNowhere: return dos::Error{dos::Op::Replace, ENOENT, step.path, playerName};
+    case RecoveryStepKind::UndoMail: return undoMail(journal, playerName);
+    case RecoveryStepKind::DropSecondName: return dropSecondName(step.path, playerName);
+    default: return {};
+    }
+}
+
 }  // namespace
 
-UndoResult undoRun(Journal& journal, const std::string& playerName) {
+UndoResult undoRun(Journal& journal, const std::string& playerName, const std::vector<RecoveryStep>& steps) {
     UndoResult result;
-    result.status = dropPackedFile(journal.contents());
-    if (result.status) result.status = playersBack(journal, playerName);
-    // A replace that was made before a sync failed has put them back all the same.
-    result.playersBack = holdsOriginal(journal.contents(), playerName);
-    if (result.status) result.status = undoMail(journal, playerName);
-    if (result.status) result.status = dropSecondName(journal.contents(), playerName);
+    for (const RecoveryStep& step : steps) {
+        // A replace that was made before a sync failed has put them back all the same.
+        if (step.kind == RecoveryStepKind::UndoMail) result.playersBack = holdsOriginal(journal.contents(), playerName);
+        if (result.status) result.status = takeStep(journal, step, playerName);
+    }
     return result;
 }

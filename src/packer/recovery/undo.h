@@ -4,8 +4,10 @@
 // of one that was cut off.
 
 #include <string>
+#include <vector>
 
 #include "packer/journal/journal.h"
+#include "packer/recovery/recovery_plan.h"
 #include "platform/dos/dos.h"
 
 struct UndoResult {
@@ -22,5 +24,6 @@ struct UndoResult {
 // undone once it is on disk, and every held and set-aside file with it;
 // then the folders the run made go, and last the original's temporary
 // name, where it is a second name of playerName. Stops at the first step
-// that fails, leaving the journal to tell the rest.
-UndoResult undoRun(Journal& journal, const std::string& playerName);
+// that fails, leaving the journal to tell the rest. The steps are those
+// undoSteps decided on the disk as it was found; others are not the undo's.
+UndoResult undoRun(Journal& journal, const std::string& playerName, const std::vector<RecoveryStep>& steps);
