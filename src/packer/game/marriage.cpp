@@ -79,7 +79,7 @@ dos::Status writeMarriageFile(std::int32_t newMarriedSlot) {
     char text[16];
     std::snprintf(text, sizeof text, "%d\n", newMarriedSlot);
     return dos::replaceWithContent(kDataDirectory, name, dos::inCaseStyleOf(kNewMarriageFile, name),
-                                   dos::OpenMode::WriteText, [&](dos::File& file) {
+                                   dos::OpenMode::CreateText, [&](dos::File& file) {
                                        const dos::Status owned = keepOwnership(file, *entry);
                                        return owned ? file.write(text) : owned;
                                    });

@@ -112,6 +112,6 @@ dos::Status writeRestoreNote(const JournalContents& contents, const std::string&
     const std::string text = restoreNote(contents, places, {exists, content});
     // A note that can't tell where a letter is would put it back wrong.
     if (unread) return *unread;
-    return dos::replaceWithContent(contents.backupFolder, kRestoreNote, kRestoreNoteSide, dos::OpenMode::WriteBinary,
+    return dos::replaceWithContent(contents.backupFolder, kRestoreNote, kRestoreNoteSide, dos::OpenMode::CreateBinary,
                                    [&text](dos::File& note) { return note.write(std::string_view(text)); });
 }

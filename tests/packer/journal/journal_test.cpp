@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,6 +133,24 @@ TEST_F(JournalFile, TheMarriagesChecksumIsAnOptionalLastWord) {
         EXPECT_EQ((*read)->contents->marriage->checksum, c.checksum) << c.what;
         EXPECT_EQ((*read)->contents->marriage->stamp, (MarriageStamp{7, 31, 3, 1700})) << c.what;
     }
+}
+
+// After a rewrite the lines go on into the file it made, even should another
+// come under the journal's name: it is never reopened by name.
+TEST_F(JournalFile, ARewritesLinesGoOnIntoTheFileItMade) {
+    dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", "PLAYER.PAK", {{472, 7, 99}, 0, {7, 12}}, "PLAYER.DAT");
+    ASSERT_TRUE(journal);
+    // Just after the rewrite's rename, at its directory's sync.
+    dos::faults().onNth(dos::Kind::Sync, 2, [] {
+        ASSERT_EQ(::rename("DVPACK.JNL", "MOVED.JNL"), 0);
+        putFile("DVPACK.JNL", "decoy");
+    });
+    ASSERT_TRUE(journal->rewrite().ok());
+    ASSERT_TRUE(journal->placementsUndone().ok());
+    EXPECT_EQ(fileBytes("DVPACK.JNL"), "decoy");
+    const std::string moved = fileBytes("MOVED.JNL");
+    EXPECT_EQ(moved.substr(moved.size() - journalLine({"unplaced"}).size()), journalLine({"unplaced"}));
+    EXPECT_FALSE(present("DVPACK.NEW"));
 }
 
 // A journal is believed only as far as the run's own account could have
