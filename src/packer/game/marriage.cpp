@@ -60,7 +60,7 @@ MarriageFile readMarriage() {
         marriage.mayHoldNumber = true;
     }
     (void)file->close();
-    if (number) marriage.content = contentOf(entry->spelling);
+    if (number && *number) marriage.content = contentOf(entry->spelling);
     return marriage;
 }
 
