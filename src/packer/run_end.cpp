@@ -43,7 +43,9 @@ void PackingRun::saveMarriage() {
 std::optional<JournaledMarriage> PackingRun::journaledMarriage() const {
     const std::optional<std::int32_t> slot = marriageToSave();
     if (!slot || !marriage_.marriedSlot || !marriage_.stamp || numberStays()) return std::nullopt;
-    return JournaledMarriage{marriage_.marriedSlot, *slot, marriage_.stamp};
+    std::optional<std::uint32_t> checksum;
+    if (marriage_.content && marriage_.content->size == marriage_.stamp->size) checksum = marriage_.content->checksum;
+    return JournaledMarriage{marriage_.marriedSlot, *slot, marriage_.stamp, checksum};
 }
 
 // Committed: the files kept for an undo go. One that stays is told of; it

@@ -170,18 +170,18 @@ TEST_F(Run, FailuresAfterTheWindowOpenedTakeItOffAndStop) {
          errorLine("-010", "Unable to make Temp Player Data File"), unchanged},
         {"the rename fails", [] { faults().failNth(Kind::Rename, 1); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
-        // The opens: the size test, the one read of the records, the marriage file, the journal. A
-        // married slot that can't be read would name another player once the slots move.
+        // The opens: the size test, the one read of the records, the marriage file (its number, then its
+        // bytes), the journal. A married slot that can't be read would name another player once the slots move.
         {"the marriage file can't be read", [] { faults().failNth(Kind::Open, 3); }, 100,
          errorLine("0100", "File Write Error"), unchanged},
         // Without its journal the run may not move the player file aside.
-        {"the journal can't be made", [] { faults().failNth(Kind::Open, 4); }, 20,
+        {"the journal can't be made", [] { faults().failNth(Kind::Open, 5); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
         {"the journal's first line can't be put on disk", [] { faults().failNth(Kind::Sync, 2); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
-        {"the temporary file won't open", [] { faults().failNth(Kind::Open, 5); }, 40,
+        {"the temporary file won't open", [] { faults().failNth(Kind::Open, 6); }, 40,
          errorLine("-040", "Unable to open Temp Player Data File"), unchanged},
-        {"the new player file won't open", [] { faults().failNth(Kind::Open, 6); }, 20,
+        {"the new player file won't open", [] { faults().failNth(Kind::Open, 7); }, 20,
          errorLine("0020", "Unable to open Player Data File for Writing"), unchanged},
         // The first write is the journal's first line.
         {"a record write falls short", [] { faults().failNth(Kind::ShortWrite, 3); }, 100,
@@ -192,7 +192,7 @@ TEST_F(Run, FailuresAfterTheWindowOpenedTakeItOffAndStop) {
          [] {
              putFile("MAIL2.DAT", "two\r\n");
              putFile("MAIL4.DAT", "four\r\n");
-             faults().onNth(Kind::Open, 5, [] { putFile("RCTP0.$$$", records("LDDDL")); });
+             faults().onNth(Kind::Open, 6, [] { putFile("RCTP0.$$$", records("LDDDL")); });
          },
          100, errorLine("0100", "File Write Error"),
          {{"PLAYER.DAT", records("LDDDL")}, {"MARRAGE.DAT", "4"}, {"MAIL2.DAT", "two\r\n"}, {"MAIL4.DAT", "four\r\n"}}},

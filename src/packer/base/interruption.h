@@ -3,7 +3,10 @@
 // while the run changes the data directory: held until it can stop at a safe
 // point, never cutting a step half-way.
 
-// From here on a termination signal is held.
+// From here on a termination signal is held. Nothing read while it is held
+// is of unbounded length: the record loop reads one record at a time and
+// asks stopRequested between them, a letter larger than any is set aside
+// unread, and a recovery reads a file only as far as the size it expects.
 void holdTerminationSignals();
 
 // A termination signal came while held: the run is to stop at its next

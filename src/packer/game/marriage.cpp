@@ -1,7 +1,9 @@
 #include "packer/game/marriage.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "packer/base/diagnostics.h"
@@ -16,6 +18,20 @@ namespace {
 // spellings) holds no number the game could have written.
 bool noPlainFile(const dos::Error& why) {
     return why.ambiguous() || why.err == EISDIR || why.err == ELOOP || why.err == dos::kNotAFile;
+}
+
+// Far more than any number and its line end; a larger file's content is not taken.
+constexpr std::size_t kLongestMarriage = 64;
+
+// Read untranslated, so a copy is told by the very bytes.
+std::optional<FileCheck> contentOf(const std::string& name) {
+    dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::ReadBinary);
+    if (!file) return std::nullopt;
+    std::uint8_t bytes[kLongestMarriage + 1];
+    const dos::Result<std::size_t> got = file->read(bytes);
+    (void)file->close();
+    if (!got || *got > kLongestMarriage) return std::nullopt;
+    return FileCheck{*got, crc32(kCrcStart, std::span<const std::uint8_t>(bytes, *got))};
 }
 
 MarriageFile readMarriage() {
@@ -44,6 +60,7 @@ MarriageFile readMarriage() {
         marriage.mayHoldNumber = true;
     }
     (void)file->close();
+    if (number && *number) marriage.content = contentOf(entry->spelling);
     return marriage;
 }
 
@@ -62,7 +79,7 @@ dos::Status writeMarriageFile(std::int32_t newMarriedSlot) {
     char text[16];
     std::snprintf(text, sizeof text, "%d\n", newMarriedSlot);
     return dos::replaceWithContent(kDataDirectory, name, dos::inCaseStyleOf(kNewMarriageFile, name),
-                                   dos::OpenMode::WriteText, [&](dos::File& file) {
+                                   dos::OpenMode::CreateText, [&](dos::File& file) {
                                        const dos::Status owned = keepOwnership(file, *entry);
                                        return owned ? file.write(text) : owned;
                                    });

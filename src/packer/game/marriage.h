@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "packer/base/checksum.h"
 #include "platform/dos/dos.h"
 
 // The file as a run read it, so that a later write can tell whether
@@ -30,6 +31,9 @@ struct MarriageFile {
     // a number all the same, which packing would then turn into another player's.
     bool mayHoldNumber = false;
     std::optional<MarriageStamp> stamp;  // once it was found
+    // Its bytes, once its number was read and when it is no larger than a
+    // number could make it: all that tells it in a copy of the directory.
+    std::optional<FileCheck> content;
     bool readOnly = false;               // the run may not write it
 };
 

@@ -60,12 +60,9 @@ dos::Status Journal::rewrite() {
         return written;
     };
     const std::string sideName = dos::inCaseStyleOf(kRewrittenJournalName, name_);
-    if (const dos::Status rewritten =
-            dos::replaceWithContent(kDataDirectory, name_, sideName, dos::OpenMode::CreateBinary, writeLines);
-        !rewritten) {
-        return rewritten;
-    }
-    dos::Result<dos::File> file = dos::openFile(name_, dos::OpenMode::AppendBinary);
+    // Written on through the file made, never reopened by name.
+    dos::Result<dos::File> file =
+        dos::replaceKeepingOpen(kDataDirectory, name_, sideName, dos::OpenMode::CreateBinary, writeLines);
     if (!file) return file.error();
     file_ = std::move(*file);
     broken_.reset();

@@ -29,9 +29,9 @@ inline constexpr std::size_t kLongestStepPath = kLongestFolder + 1 + kLongestMai
 // "begin v2 size checksum device inode dirdevice dirinode temp".
 inline constexpr std::size_t kBeginLine =
     5 + 1 + 2 + 1 + kU64 + 1 + kCrc + 4 * (1 + kU64) + 1 + 3 * kLongestTempName + kLineEnd;
-// "commit v2 size checksum oldslot newslot device inode size modified".
+// "commit v2 size checksum oldslot newslot device inode size modified marriagechecksum".
 inline constexpr std::size_t kCommitLine =
-    6 + 1 + 2 + 1 + kU64 + 1 + kCrc + 2 * (1 + kI32) + 3 * (1 + kU64) + 1 + kI64 + kLineEnd;
+    6 + 1 + 2 + 1 + kU64 + 1 + kCrc + 2 * (1 + kI32) + 3 * (1 + kU64) + 1 + kI64 + 1 + kCrc + kLineEnd;
 // "place copy name path size checksum size checksum".
 inline constexpr std::size_t kPlaceLine =
     5 + 1 + 6 + 1 + kLongestMailName + 1 + kLongestStepPath + 2 * (1 + kU64 + 1 + kCrc) + kLineEnd;

@@ -57,19 +57,20 @@ bool applyFirstCommit(const std::vector<std::string>& words, JournalContents& co
     if (words[1] == "none") return true;
     const auto slot = numberIn<std::int32_t>(words[1]);
     if (!slot) return false;
-    contents.marriage = JournaledMarriage{std::nullopt, *slot, std::nullopt};
+    contents.marriage = JournaledMarriage{std::nullopt, *slot, std::nullopt, std::nullopt};
     return true;
 }
 
 // "commit v2 size checksum none", or with the marriage's old and new slot
-// and the file's device, inode, size and modification time.
+// and the file's device, inode, size and modification time, and then
+// perhaps its checksum.
 bool applySecondCommit(const std::vector<std::string>& words, JournalContents& contents) {
     const auto size = numberIn<std::uint64_t>(words[2]);
     const auto checksum = numberIn<std::uint32_t>(words[3]);
     if (!size || !checksum) return false;
     contents.packed = FileCheck{*size, *checksum};
     if (words.size() == 5) return words[4] == "none";
-    if (words.size() != 10) return false;
+    if (words.size() != 10 && words.size() != 11) return false;
     const auto oldSlot = numberIn<std::int32_t>(words[4]);
     const auto newSlot = numberIn<std::int32_t>(words[5]);
     const auto device = numberIn<std::uint64_t>(words[6]);
@@ -77,8 +78,11 @@ bool applySecondCommit(const std::vector<std::string>& words, JournalContents& c
     const auto fileSize = numberIn<std::uint64_t>(words[8]);
     const auto modified = numberIn<std::int64_t>(words[9]);
     if (!oldSlot || !newSlot || !device || !inode || !fileSize || !modified) return false;
-    contents.marriage = JournaledMarriage{*oldSlot, *newSlot, MarriageStamp{*device, *inode, *fileSize, *modified}};
-    return true;
+    contents.marriage =
+        JournaledMarriage{*oldSlot, *newSlot, MarriageStamp{*device, *inode, *fileSize, *modified}, std::nullopt};
+    if (words.size() == 10) return true;
+    contents.marriage->checksum = numberIn<std::uint32_t>(words[10]);
+    return contents.marriage->checksum.has_value();
 }
 
 bool applyCommit(const std::vector<std::string>& words, JournalContents& contents) {
@@ -279,6 +283,7 @@ std::vector<std::string> commitWords(const std::optional<FileCheck>& packed,
     }
     for (const auto number : {stamp.device, stamp.inode, stamp.size}) words.push_back(std::to_string(number));
     words.push_back(std::to_string(stamp.modified));
+    if (marriage->checksum) words.push_back(std::to_string(*marriage->checksum));
     return words;
 }
 

@@ -39,6 +39,9 @@ struct JournaledMarriage {
     std::optional<std::int32_t> oldSlot;  // nullopt in the first format, which had only the new one
     std::int32_t newSlot = 0;
     std::optional<MarriageStamp> stamp;
+    // Since the commit line's last word: the file's CRC-32, which with the
+    // stamp's size tells it unchanged in a copy of the directory.
+    std::optional<std::uint32_t> checksum;
 };
 
 struct JournalContents {

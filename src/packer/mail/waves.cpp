@@ -302,7 +302,7 @@ MailOutcome MailWaves::placeByOneRename(const FileStep& step) {
 dos::Status MailWaves::placeByCopy(const FileStep& step, const std::string& held, bool& made) {
     dos::Result<dos::File> from = dos::openInFolder(folders_.heldFolder(), held, dos::OpenMode::ReadText);
     if (!from) return from.error();
-    dos::Result<dos::File> to = dos::openFile(step.name, dos::OpenMode::WriteText);
+    dos::Result<dos::File> to = dos::openFile(step.name, dos::OpenMode::CreateText);
     if (!to) return to.error();
     made = true;
     dos::Status copied = keepOwnership(*to, *from);

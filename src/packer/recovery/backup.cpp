@@ -6,6 +6,7 @@
 
 #include "packer/base/checksum.h"
 #include "packer/base/names.h"
+#include "packer/game/mail_form.h"
 #include "packer/game/temp_name.h"
 #include "packer/recovery/restore_note.h"
 
@@ -105,6 +106,8 @@ dos::Status writeRestoreNote(const JournalContents& contents, const std::string&
         const dos::Result<dos::Entry> entry = dos::query(path);
         if (!entry && !unread) unread = entry.error();
         if (!entry || entry->found != dos::Found::Exists || entry->type != dos::Type::File) return std::nullopt;
+        // Only letters are asked after, and none larger was placed: such a file is not read.
+        if (entry->size > kLargestLetter) return std::nullopt;
         const dos::Result<FileCheck> check = checkFile(path);
         if (!check && !unread) unread = check.error();
         return check ? std::optional<FileCheck>(*check) : std::nullopt;
@@ -112,6 +115,6 @@ dos::Status writeRestoreNote(const JournalContents& contents, const std::string&
     const std::string text = restoreNote(contents, places, {exists, content});
     // A note that can't tell where a letter is would put it back wrong.
     if (unread) return *unread;
-    return dos::replaceWithContent(contents.backupFolder, kRestoreNote, kRestoreNoteSide, dos::OpenMode::WriteBinary,
+    return dos::replaceWithContent(contents.backupFolder, kRestoreNote, kRestoreNoteSide, dos::OpenMode::CreateBinary,
                                    [&text](dos::File& note) { return note.write(std::string_view(text)); });
 }

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "packer/base/checksum.h"
 #include "packer/base/diagnostics.h"
 #include "packer/base/names.h"
+#include "packer/game/mail_form.h"
 #include "packer/recovery/run_places.h"
 
 namespace {
@@ -34,36 +37,47 @@ dos::Status removeMadeFolder(const std::string& path) {
     return at.parent() == nullptr ? dos::syncDirectory(kDataDirectory) : dos::syncFolder(at.folder);
 }
 
-dos::Result<std::string> contentOf(dos::Result<dos::File> file) {
+// The file's bytes, or nullopt once it is found longer than most: what is
+// read while the recovery holds off signals stays bounded.
+dos::Result<std::optional<std::string>> contentOf(dos::Result<dos::File> file, std::uint64_t most) {
     if (!file) return file.error();
     std::string content;
     std::uint8_t chunk[4096];
-    while (true) {
-        const dos::Result<std::size_t> got = file->read(chunk);
+    while (content.size() <= most) {
+        const std::size_t asked =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, most + 1 - content.size()));
+        const dos::Result<std::size_t> got = file->read(std::span<std::uint8_t>(chunk, asked));
         if (!got) return got.error();
-        if (*got == 0) return content;
+        if (*got == 0) return std::optional<std::string>(std::move(content));
         content.append(reinterpret_cast<const char*>(chunk), *got);
     }
+    return std::optional<std::string>{};
 }
 
 // Whether the file at name is the text copy of the held file, or the start
-// of it, as a copy cut off leaves it.
+// of it, as a copy cut off leaves it. A held letter is no larger than any
+// letter, and its copy at most twice its size (a CR before every LF).
 dos::Result<bool> isCopyOf(const Place& held, const std::string& name) {
-    const dos::Result<std::string> text = contentOf(dos::openInFolder(held.folder, held.name, dos::OpenMode::ReadText));
+    const dos::Result<std::optional<std::string>> text =
+        contentOf(dos::openInFolder(held.folder, held.name, dos::OpenMode::ReadText), kLargestLetter);
     if (!text) return text.error();
-    const dos::Result<std::string> found = contentOf(dos::openFile(name, dos::OpenMode::ReadBinary));
+    if (!*text) return false;
+    const dos::Result<std::optional<std::string>> found =
+        contentOf(dos::openFile(name, dos::OpenMode::ReadBinary), 2 * (*text)->size());
     if (!found) return found.error();
+    if (!*found) return false;
     std::string copy;
-    for (const char c : *text) {
+    for (const char c : **text) {
         if (c == '\n') copy += '\r';
         copy += c;
     }
-    return copy.compare(0, found->size(), *found) == 0;
+    return copy.compare(0, (*found)->size(), **found) == 0;
 }
 
 // The placed file, found under its new name, back into its held place.
 dos::Status takeBackRenamed(const FileStep& step, const Place& held, const dos::Entry& target,
                             const dos::GroupSync* group) {
+    if (target.size != step.source.size) return {};
     const dos::Result<FileCheck> content = checkFile(target.spelling);
     if (!content) return content.error();
     if (*content != step.source) return {};
@@ -102,6 +116,7 @@ dos::Result<Waiting> waitingLetter(const dos::Entry& target, const std::vector<F
             if (target.device == letter.device && target.inode == letter.inode) return Waiting::Yes;
             continue;
         }
+        if (target.size != letter.source.size) continue;
         const dos::Result<FileCheck> content = checkFile(target.spelling);
         if (!content) return content.error();
         if (*content == letter.source) return Waiting::Perhaps;
@@ -181,6 +196,7 @@ bool bareName(const std::string& name) { return !name.empty() && name.find_first
 // renamed, whatever was written to it since. An identity of 0 is unknown.
 dos::Result<bool> isRenamedLetter(const FileStep& step, const dos::Entry& target, bool sameDirectory) {
     if (sameDirectory && step.inode != 0) return target.device == step.device && target.inode == step.inode;
+    if (target.size != step.source.size) return false;
     const dos::Result<FileCheck> content = checkFile(target.spelling);
     if (!content) return content.error();
     return *content == step.source;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -61,29 +62,64 @@ dos::Status putPlayersBack(const std::string& from, const std::string& playerNam
     return dos::syncDirectory(directoryOf(from));
 }
 
-dos::Status copyStream(const std::string& from, dos::File& to) {
-    dos::Result<dos::File> source = dos::openFile(from, dos::OpenMode::ReadBinary);
-    if (!source) return source.error();
+// At most most bytes, so a source that grew is never read to its end.
+dos::Status copyStream(dos::File& source, dos::File& to, std::uint64_t most) {
     std::uint8_t chunk[32 * 1024];
-    while (true) {
-        const dos::Result<std::size_t> got = source->read(chunk);
+    for (std::uint64_t copied = 0; copied < most;) {
+        const std::size_t asked = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, most - copied));
+        const dos::Result<std::size_t> got = source.read(std::span<std::uint8_t>(chunk, asked));
         if (!got) return got.error();
         if (*got == 0) return {};
         if (const dos::Status written = to.write(std::span<const std::uint8_t>(chunk, *got)); !written) return written;
+        copied += *got;
     }
+    return {};
+}
+
+// The copy is the run's account's, with the original's mode, before a byte is in it.
+dos::Status ownLikeOriginal(dos::File& copy, const dos::File& source) {
+    const dos::Result<dos::Ownership> original = source.ownership();
+    if (!original) return original.error();
+    dos::Result<dos::Ownership> own = copy.ownership();
+    if (!own) return own.error();
+    own->mode = original->mode;
+    const dos::Result<dos::Ownership> now = copy.takeOwnership(*own);
+    if (!now) return now.error();
+    return {};
+}
+
+// Only a whole copy takes the player file's name; one byte more than the
+// original tells a source that is longer.
+dos::Status copyPlayersOver(const std::string& from, const std::string& playerName,
+                            const std::optional<FileCheck>& original) {
+    const dos::Error notTheOriginal{dos::Op::Read, EIO, from, {}};
+    if (!original) return notTheOriginal;
+    dos::Result<dos::File> source = dos::openFile(from, dos::OpenMode::ReadBinary);
+    if (!source) return source.error();
+    const auto write = [&](dos::File& to) {
+        const dos::Status owned = ownLikeOriginal(to, *source);
+        return owned ? copyStream(*source, to, original->size + 1) : owned;
+    };
+    const auto check = [&](const std::string& side) -> dos::Status {
+        const dos::Result<FileCheck> copied = checkFile(side);
+        if (!copied) return copied.error();
+        if (*copied != *original) return notTheOriginal;
+        return {};
+    };
+    const dos::Status copied =
+        dos::replaceWithContent(kDataDirectory, playerName, dos::inCaseStyleOf(kPlayerSideName, playerName),
+                                dos::OpenMode::CreateBinary, write, check);
+    (void)source->close();
+    return copied;
 }
 
 // Another directory's file is only read: its content comes into this
 // directory's player file, and the journal says the original is there now.
 dos::Status copyPlayersIn(Journal& journal, const std::string& from, const std::string& playerName) {
-    const dos::Status copied =
-        dos::replaceWithContent(kDataDirectory, playerName, dos::inCaseStyleOf(kPlayerSideName, playerName),
-                                dos::OpenMode::WriteBinary, [&](dos::File& to) { return copyStream(from, to); });
-    if (!copied) return copied;
+    if (const dos::Status copied = copyPlayersOver(from, playerName, journal.contents().originalCheck()); !copied) {
+        return copied;
+    }
     JournalContents contents = journal.contents();
-    const dos::Result<FileCheck> check = checkFile(playerName);
-    if (!check) return check.error();
-    if (*check != contents.originalCheck()) return dos::Error{dos::Op::Read, EIO, from, {}};
     const dos::Result<dos::Entry> entry = dos::query(playerName);
     if (!entry) return entry.error();
     const dos::Result<dos::DirectoryId> here = dos::identifyDirectory(kDataDirectory);

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/dos/ownership.h"
 #include "platform/dos/result.h"
@@ -40,6 +41,7 @@ enum class OpenMode {
     WriteText,     // "w": as "wb", with a CR written before every LF
     AppendBinary,  // "ab": created if missing; every write goes to the end
     CreateBinary,  // made afresh, readable and writable by its owner alone; a name that exists fails
+    CreateText,    // as CreateBinary, with a CR written before every LF
 };
 
 class File {
@@ -57,6 +59,8 @@ public:
     const std::string& name() const { return name_; }
     // As found when it was opened.
     const FileId& id() const { return id_; }
+    // After the file was renamed: its errors name it as it is called now.
+    void knownAs(std::string name) { name_ = std::move(name); }
 
     // Fills bytes, falling short only at the end of the file.
     Result<std::size_t> read(std::span<std::uint8_t> bytes);
@@ -104,7 +108,9 @@ private:
     File(int fd, OpenMode mode, std::string name, FileId id);
 
     bool reading() const { return mode_ == OpenMode::ReadBinary || mode_ == OpenMode::ReadText; }
-    bool text() const { return mode_ == OpenMode::ReadText || mode_ == OpenMode::WriteText; }
+    bool text() const {
+        return mode_ == OpenMode::ReadText || mode_ == OpenMode::WriteText || mode_ == OpenMode::CreateText;
+    }
     Error error(Op op, int err) const;
     bool usableFor(bool forReading) const;
 

@@ -27,7 +27,8 @@ int accessFlags(OpenMode mode) {
     case OpenMode::WriteBinary:
     case OpenMode::WriteText: return O_WRONLY | O_TRUNC;
     case OpenMode::AppendBinary: return O_WRONLY | O_APPEND;
-    case OpenMode::CreateBinary: return O_WRONLY;
+    case OpenMode::CreateBinary:
+    case OpenMode::CreateText: return O_WRONLY;
     }
     return O_RDONLY;
 }
@@ -38,6 +39,8 @@ int flagsFor(OpenMode mode, Found found) {
     const int flags = accessFlags(mode) | kCommonFlags;
     return found == Found::Missing ? flags | O_CREAT | O_EXCL : flags;
 }
+
+bool creating(OpenMode mode) { return mode == OpenMode::CreateBinary || mode == OpenMode::CreateText; }
 
 int typeProblem(mode_t mode) {
     if (S_ISDIR(mode)) return EISDIR;
@@ -69,9 +72,9 @@ Result<File> openFile(std::string_view path, OpenMode mode) {
         if (const int err = typeProblem(found->st.st_mode)) return errorOf(Op::Open, path, err);
         // Root may write any file whatever its bits; DOS refuses a read-only one.
         if (writing && detail::isReadOnly(*found)) return errorOf(Op::Open, path, EACCES);
-        if (mode == OpenMode::CreateBinary) return errorOf(Op::Open, path, EEXIST);
+        if (creating(mode)) return errorOf(Op::Open, path, EEXIST);
     }
-    const mode_t bits = mode == OpenMode::CreateBinary ? 0600 : 0666;
+    const mode_t bits = creating(mode) ? 0600 : 0666;
     const int fd = ::open(found->path().c_str(), flagsFor(mode, found->found), bits);
     if (fd < 0) {
         const int err = errno;

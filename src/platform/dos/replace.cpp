@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 
 #include "platform/dos/changes.h"
 #include "platform/dos/directory.h"
@@ -12,8 +13,13 @@ namespace dos {
 
 namespace {
 
+// Enough for a kill's leftover and a late writer; a name that keeps coming
+// back is someone else's doing, and refused.
+constexpr int kSideTries = 3;
+
 // The caller holds the directory for itself (the data directory's lock), so
-// a regular file under the side name is its own, left by a kill.
+// a regular file under the side name is its own, left by a kill. It is
+// unlinked, not emptied: another name of that file keeps its bytes.
 Status clearSide(const std::string& side) {
     const Result<Entry> entry = query(side);
     if (!entry) return entry.error();
@@ -30,31 +36,79 @@ Status writable(const std::string& path) {
     return {};
 }
 
-Status writeSide(const std::string& side, OpenMode mode, const ContentWriter& write) {
-    Result<File> file = openFile(side, mode);
-    if (!file) return file.error();
-    Status written = write(*file);
-    if (written) written = file->sync();
-    const Status closed = file->close();
-    return written ? closed : written;
+Result<File> makeSide(const std::string& side, OpenMode mode) {
+    if (mode != OpenMode::CreateBinary && mode != OpenMode::CreateText) return Error{Op::Open, EINVAL, side, {}};
+    for (int tries = 1;; ++tries) {
+        if (const Status cleared = clearSide(side); !cleared) return cleared.error();
+        Result<File> file = openFile(side, mode);
+        if (file || file.error().err != EEXIST || tries == kSideTries) return file;
+    }
 }
 
-}  // namespace
+Status writeSide(File& file, const ContentWriter& write) {
+    Status written = write(file);
+    if (written) written = file.sync();
+    return written;
+}
 
-Status replaceWithContent(std::string_view directory, std::string_view name, std::string_view sideName,
-                          OpenMode mode, const ContentWriter& write) {
-    const std::string dir(directory);
-    const std::string path = detail::joinPath(dir, std::string(name));
-    const std::string side = detail::joinPath(dir, std::string(sideName));
-    if (const Status ready = writable(path); !ready) return ready;
-    if (const Status cleared = clearSide(side); !cleared) return cleared;
-    Status replaced = writeSide(side, mode, write);
-    if (replaced) replaced = replaceFile(side, path);
-    if (!replaced) {
+// The side file written and on disk, open still; nothing left under its name on failure.
+Result<File> writtenSide(const std::string& side, OpenMode mode, const ContentWriter& write) {
+    Result<File> file = makeSide(side, mode);
+    if (!file) return file;
+    if (const Status written = writeSide(*file, write); !written) {
+        (void)file->close();
+        (void)deleteFile(side);
+        return written.error();
+    }
+    return file;
+}
+
+Status putInPlace(const std::string& side, const std::string& path, std::string_view directory) {
+    if (const Status replaced = replaceFile(side, path); !replaced) {
         (void)deleteFile(side);
         return replaced;
     }
     return syncDirectory(directory);
+}
+
+struct Paths {
+    std::string target;
+    std::string side;
+};
+
+Result<Paths> readyPaths(std::string_view directory, std::string_view name, std::string_view sideName) {
+    const std::string dir(directory);
+    Paths paths{detail::joinPath(dir, std::string(name)), detail::joinPath(dir, std::string(sideName))};
+    if (const Status ready = writable(paths.target); !ready) return ready.error();
+    return paths;
+}
+
+}  // namespace
+
+Status replaceWithContent(std::string_view directory, std::string_view name, std::string_view sideName, OpenMode mode,
+                          const ContentWriter& write, const SideCheck& check) {
+    const Result<Paths> paths = readyPaths(directory, name, sideName);
+    if (!paths) return paths.error();
+    Result<File> file = writtenSide(paths->side, mode, write);
+    if (!file) return file.error();
+    Status ready = file->close();
+    if (ready && check) ready = check(paths->side);
+    if (!ready) {
+        (void)deleteFile(paths->side);
+        return ready;
+    }
+    return putInPlace(paths->side, paths->target, directory);
+}
+
+Result<File> replaceKeepingOpen(std::string_view directory, std::string_view name, std::string_view sideName,
+                                OpenMode mode, const ContentWriter& write) {
+    const Result<Paths> paths = readyPaths(directory, name, sideName);
+    if (!paths) return paths.error();
+    Result<File> file = writtenSide(paths->side, mode, write);
+    if (!file) return file;
+    if (const Status placed = putInPlace(paths->side, paths->target, directory); !placed) return placed.error();
+    file->knownAs(paths->target);
+    return file;
 }
 
 // Every step before the replace fails under the side file's name or the

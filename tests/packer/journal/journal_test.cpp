@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,7 +81,7 @@ TEST_F(JournalFile, ReadBackItTellsWhatTheRunDid) {
     const Words begin{"begin", "v3", "472", "3405705229", "7", "99", "7", "12", "PLAYER.PAK", "PLTMP/RCTP3.$$$"};
     EXPECT_EQ(fileBytes("DVPACK.JNL"), journalLine(begin) + bytes.substr(bytes.find('\n') + 1));
     const MarriageStamp stamp{7, 31, 3, 1'700'000'000'123'456'789};
-    ASSERT_TRUE(journal->commit({236, 0xFFFFFFFFu}, JournaledMarriage{4, -1, stamp}).ok());
+    ASSERT_TRUE(journal->commit({236, 0xFFFFFFFFu}, JournaledMarriage{4, -1, stamp, 0xDEADBEEFu}).ok());
     ASSERT_TRUE(journal->undone(0).ok());
     const dos::Result<std::optional<FoundJournal>> read = readJournal();
     ASSERT_TRUE(read && *read && (*read)->contents);
@@ -100,6 +101,56 @@ TEST_F(JournalFile, ReadBackItTellsWhatTheRunDid) {
     EXPECT_EQ(contents.marriage->oldSlot, 4);
     EXPECT_EQ(contents.marriage->newSlot, -1);
     EXPECT_EQ(contents.marriage->stamp, stamp);
+    EXPECT_EQ(contents.marriage->checksum, 0xDEADBEEFu);
+}
+
+// The marriage's checksum is a last word a commit line may do without; one that isn't a number is damage.
+TEST_F(JournalFile, TheMarriagesChecksumIsAnOptionalLastWord) {
+    struct Case {
+        const char* what;
+        Words commit;
+        bool reads;
+        std::optional<std::uint32_t> checksum;
+    };
+    const Words marriage{"commit", "v2", "236", "1", "4", "2", "7", "31", "3", "1700"};
+    Words withIt = marriage;
+    withIt.push_back("305419896");
+    Words wrong = marriage;
+    wrong.push_back("x1");
+    const Case cases[] = {
+        {"without it", marriage, true, std::nullopt},
+        {"with it", withIt, true, 0x12345678u},
+        {"not a number", wrong, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        putFile("DVPACK.JNL",
+                journalLine({"begin", "v3", "472", "1", "7", "99", "7", "12", "PLAYER.PAK", "RCTP0.$$$"}) +
+                    journalLine(c.commit) + journalLine({"unplaced"}));
+        const dos::Result<std::optional<FoundJournal>> read = readJournal();
+        ASSERT_EQ(read.ok(), c.reads) << c.what;
+        if (!c.reads) continue;
+        ASSERT_TRUE(*read && (*read)->contents && (*read)->contents->marriage) << c.what;
+        EXPECT_EQ((*read)->contents->marriage->checksum, c.checksum) << c.what;
+        EXPECT_EQ((*read)->contents->marriage->stamp, (MarriageStamp{7, 31, 3, 1700})) << c.what;
+    }
+}
+
+// After a rewrite the lines go on into the file it made, even should another
+// come under the journal's name: it is never reopened by name.
+TEST_F(JournalFile, ARewritesLinesGoOnIntoTheFileItMade) {
+    dos::Result<Journal> journal = Journal::begin("RCTP0.$$$", "PLAYER.PAK", {{472, 7, 99}, 0, {7, 12}}, "PLAYER.DAT");
+    ASSERT_TRUE(journal);
+    // Just after the rewrite's rename, at its directory's sync.
+    dos::faults().onNth(dos::Kind::Sync, 2, [] {
+        ASSERT_EQ(::rename("DVPACK.JNL", "MOVED.JNL"), 0);
+        putFile("DVPACK.JNL", "decoy");
+    });
+    ASSERT_TRUE(journal->rewrite().ok());
+    ASSERT_TRUE(journal->placementsUndone().ok());
+    EXPECT_EQ(fileBytes("DVPACK.JNL"), "decoy");
+    const std::string moved = fileBytes("MOVED.JNL");
+    EXPECT_EQ(moved.substr(moved.size() - journalLine({"unplaced"}).size()), journalLine({"unplaced"}));
+    EXPECT_FALSE(present("DVPACK.NEW"));
 }
 
 // A journal is believed only as far as the run's own account could have
@@ -425,7 +476,7 @@ TEST(JournalBounds, HoldTheLongestLineOfEachKind) {
     };
     const Case cases[] = {
         {"begin", {"begin", "v2", u64, crc, u64, u64, u64, u64, temp}, kBeginLine},
-        {"commit", {"commit", "v2", u64, crc, slot, slot, u64, u64, u64, "-9223372036854775808"}, kCommitLine},
+        {"commit", {"commit", "v2", u64, crc, slot, slot, u64, u64, u64, "-9223372036854775808", crc}, kCommitLine},
         {"place", {"place", "rename", name, path, u64, crc, u64, crc}, kPlaceLine},
         {"rename", {"rename", name, name, u64, crc, u64, u64}, kRenameLine},
         {"aside", {"aside", name, path}, kMoveInLine},

@@ -247,19 +247,19 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
              faults().failNth(Kind::Replace, 1);
          },
          100, errorLine("0100", "File Write Error"), "RCTP0.$$$"},
-        // The opens: the size test, the one read of the records, the marriage file, the journal, then
-        // the temporary file.
+        // The opens: the size test, the one read of the records, the marriage file (its number, then
+        // its bytes), the journal, then the temporary file.
         {"failure 6", nullptr,
          [] {
              packertest::refuseLinks();
-             faults().failNth(Kind::Open, 5);
+             faults().failNth(Kind::Open, 6);
              faults().failNth(Kind::Replace, 1);
          },
          40, errorLine("-040", "Unable to open Temp Player Data File"), "RCTP0.$$$"},
         {"failure 7, with codes in the path", "T@1F@`1",
          [] {
              packertest::refuseLinks();
-             faults().failNth(Kind::Open, 6);
+             faults().failNth(Kind::Open, 7);
              faults().failNth(Kind::Replace, 1);
          },
          20, errorLine("0020", "Unable to open Player Data File for Writing"), "T@1F@`1/RCTP0.$$$"},

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +24,7 @@ using Names = std::vector<std::string>;
 using Replace = DosTest;
 
 dos::Status replaceWith(const std::string& dir, const std::string& text) {
-    return dos::replaceWithContent(dir, "MARRAGE.DAT", "MARRAGE.NEW", dos::OpenMode::WriteText,
+    return dos::replaceWithContent(dir, "MARRAGE.DAT", "MARRAGE.NEW", dos::OpenMode::CreateText,
                                    [&](dos::File& file) { return file.write(text); });
 }
 
@@ -83,6 +85,90 @@ TEST_F(Replace, WhatAKillLeftUnderTheSideName) {
             EXPECT_EQ(status.error().err, EEXIST) << c.what;
         }
     }
+}
+
+// Another name of a file under the side name is unlinked, never opened: the
+// file keeps its bytes, however often the name comes back (up to the tries).
+TEST_F(Replace, ASideNameThatComesBackIsNeverEmptied) {
+    struct Case {
+        int returns;  // how many times the side name comes back just before an open
+        bool replaced;
+    };
+    const Case cases[] = {{0, true}, {1, true}, {2, true}, {3, false}};
+    for (const Case& c : cases) {
+        const dostest::Scratch here;
+        const std::string side = here / "MARRAGE.NEW";
+        const std::string canary = here / "CANARY.DAT";
+        dostest::putFile(here / "MARRAGE.DAT", "4");
+        dostest::putFile(canary, "canary");
+        ASSERT_EQ(::link(canary.c_str(), side.c_str()), 0);
+        faults().reset();
+        for (int n = 1; n <= c.returns; ++n) {
+            faults().onNth(Kind::Open, n, [&] { ASSERT_EQ(::link(canary.c_str(), side.c_str()), 0); });
+        }
+        const dos::Status status = replaceWith(here.path(), "2\n");
+        faults().reset();
+        const std::string what = std::to_string(c.returns) + " returns";
+        EXPECT_EQ(status.ok(), c.replaced) << what;
+        EXPECT_EQ(dostest::fileBytes(canary), "canary") << what;
+        EXPECT_EQ(dostest::fileBytes(here / "MARRAGE.DAT"), c.replaced ? "2\r\n" : "4") << what;
+        if (!c.replaced) {
+            EXPECT_EQ(status.error().err, EEXIST) << what;
+            EXPECT_EQ(status.error().name, side) << what;
+        }
+    }
+}
+
+// The side file is made afresh and its owner's alone until the writer gives it its mode.
+TEST_F(Replace, TheSideFileIsMadeForItsOwnerAlone) {
+    dostest::putFile(dir / "MARRAGE.DAT", "4");
+    const mode_t oldMask = ::umask(0);
+    std::optional<std::uint32_t> made;
+    const dos::Status status = dos::replaceWithContent(dir.path(), "MARRAGE.DAT", "MARRAGE.NEW",
+                                                       dos::OpenMode::CreateText, [&](dos::File& file) {
+                                                           made = file.ownership()->mode;
+                                                           return file.write("2\n");
+                                                       });
+    ::umask(oldMask);
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(made, 0600u);
+    const dos::Status writing =
+        dos::replaceWithContent(dir.path(), "MARRAGE.DAT", "MARRAGE.NEW", dos::OpenMode::WriteText,
+                                [](dos::File& file) { return file.write("3\n"); });
+    ASSERT_FALSE(writing.ok());
+    EXPECT_EQ(writing.error().err, EINVAL);
+    EXPECT_EQ(dostest::fileBytes(dir / "MARRAGE.DAT"), "2\r\n");
+}
+
+// What the side file holds is checked before it takes the name: one found wrong leaves the old file and no side.
+TEST_F(Replace, ASideFileFoundWrongNeverTakesTheName) {
+    dostest::putFile(dir / "MARRAGE.DAT", "4");
+    std::string checked;
+    const dos::Status status = dos::replaceWithContent(
+        dir.path(), "MARRAGE.DAT", "MARRAGE.NEW", dos::OpenMode::CreateText,
+        [](dos::File& file) { return file.write("2\n"); },
+        [&](const std::string& side) -> dos::Status {
+            checked = dostest::fileBytes(side);
+            return dos::Error{dos::Op::Read, EIO, side, {}};
+        });
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(checked, "2\r\n");
+    EXPECT_EQ(dostest::fileBytes(dir / "MARRAGE.DAT"), "4");
+    EXPECT_EQ(dostest::namesIn(dir.path()), Names{"MARRAGE.DAT"});
+}
+
+// The file handed back is the one made, named as the target, and written on at its end.
+TEST_F(Replace, KeptOpenItWritesOnIntoTheFileMade) {
+    dostest::putFile(dir / "DVPACK.JNL", "old\n");
+    dos::Result<dos::File> file =
+        dos::replaceKeepingOpen(dir.path(), "DVPACK.JNL", "DVPACK.NEW", dos::OpenMode::CreateBinary,
+                                [](dos::File& made) { return made.write("new\n"); });
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->name(), dir / "DVPACK.JNL");
+    ASSERT_EQ(::rename((dir / "DVPACK.JNL").c_str(), (dir / "MOVED.JNL").c_str()), 0);
+    ASSERT_TRUE(file->write("more\n").ok());
+    ASSERT_TRUE(file->close().ok());
+    EXPECT_EQ(dostest::fileBytes(dir / "MOVED.JNL"), "new\nmore\n");
 }
 
 TEST_F(Replace, AReadOnlyFileIsRefusedBeforeAnythingIsMade) {
