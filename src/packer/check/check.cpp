@@ -22,6 +22,7 @@
 #include "packer/recovery/disk_state.h"
 #include "packer/recovery/marriage_update.h"
 #include "packer/recovery/recovery_decision.h"
+#include "packer/recovery/temp_access.h"
 #include "packer/recovery/whereabouts.h"
 #include "platform/dos/dos.h"
 
@@ -31,6 +32,7 @@ namespace {
 struct AfterRecovery {
     bool goesOn = true;
     std::optional<std::string> playerSource;  // an undo puts this file back as the player file
+    bool copiedIn = false;                    // ... by copying its content into the player file, which it leaves
     std::optional<std::int32_t> savedSlot;    // a finished run's marriage, written first
     std::optional<std::string> tempFileGone;  // the temporary file it removes or puts back
 };
@@ -44,6 +46,11 @@ std::string recoveredPlayerName(const FoundJournal& found) {
     const dos::Result<dos::Entry> entry = dos::query(kPlayerFile);
     if (entry && entry->found == dos::Found::Exists) return entry->spelling;
     return dos::inCaseStyleOf(kPlayerFile, found.name);
+}
+
+bool playerReadOnly(const std::string& playerName) {
+    const dos::Result<dos::Entry> entry = dos::query(playerName);
+    return entry && entry->found == dos::Found::Exists && entry->readOnly;
 }
 
 bool marriageReadOnly() {
@@ -71,6 +78,7 @@ void foreseeUndo(const JournalContents& contents, const DiskState& disk, const s
     forecast.recovery = "an interrupted run, which a run undoes first (" + whereThingsAre(contents, playerName) + ")";
     forecast.playerName = playerName;
     after.playerSource = disk.playerIsOriginal ? playerName : disk.original->path;
+    after.copiedIn = !disk.playerIsOriginal && !disk.original->ours;
     const std::optional<OriginalCopy>& original = disk.original;
     if (original && original->ours && (!disk.playerIsOriginal || original->path == contents.tempName)) {
         after.tempFileGone = original->path;
@@ -97,6 +105,12 @@ AfterRecovery foreseeRecovery(Forecast& forecast) {
     if (!*read) return after;
     const FoundJournal& found = **read;
     forecast.journal = found.name;
+    if (found.refused) {
+        forecast.recovery = "an interrupted run's journal that is not believed";
+        foreseeFailure(forecast, Failure::CannotRecover, {found.name + ": " + *found.refused});
+        after.goesOn = false;
+        return after;
+    }
     if (!found.contents) {
         forecast.recovery = "holds no complete first line: nothing had changed, and a run deletes it first";
         return after;
@@ -104,6 +118,12 @@ AfterRecovery foreseeRecovery(Forecast& forecast) {
     const JournalContents& contents = *found.contents;
     const std::string playerName = recoveredPlayerName(found);
     const DiskState disk = lookAtDisk(contents, playerName);
+    if (disk.tempAccess == TempAccess::Linked) {
+        forecast.recovery = "an interrupted run's journal that is not believed";
+        foreseeFailure(forecast, Failure::CannotRecover, {found.name + ": " + kLinkedTempPath});
+        after.goesOn = false;
+        return after;
+    }
     const bool tempFileThere = disk.original && disk.original->ours && disk.original->path == contents.tempName;
     switch (decideRecovery(contents, disk)) {
     case RecoveryDecision::Stop:
@@ -152,7 +172,9 @@ std::optional<Players> foreseePlayers(const AfterRecovery& after, Forecast& fore
             foreseeFailure(forecast, Failure::CannotRecover, {dos::describe(entry.error())});
             return std::nullopt;
         }
-        return Players{*after.playerSource, static_cast<std::int64_t>(entry->size / kRecordBytes), entry->readOnly};
+        // A file copied in is only read: the player file it is copied into is the one the run renames.
+        const bool readOnly = after.copiedIn ? playerReadOnly(forecast.playerName) : entry->readOnly;
+        return Players{*after.playerSource, static_cast<std::int64_t>(entry->size / kRecordBytes), readOnly};
     }
     const ExaminedPlayerFile examined = examinePlayerFile();
     if (examined.failure) {

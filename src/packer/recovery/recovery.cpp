@@ -16,6 +16,7 @@
 #include "packer/recovery/held_files.h"
 #include "packer/recovery/marriage_update.h"
 #include "packer/recovery/recovery_decision.h"
+#include "packer/recovery/temp_access.h"
 #include "packer/recovery/undo.h"
 #include "packer/recovery/whereabouts.h"
 #include "packer/report/report.h"
@@ -121,6 +122,7 @@ std::optional<int> recoverInterruptedRun() {
     if (!read) return unrecoverable(dos::describe(read.error()));
     if (!*read) return std::nullopt;
     const FoundJournal& found = **read;
+    if (found.refused) return unrecoverable(found.name + ": " + *found.refused);
     holdTerminationSignals();
     if (!found.contents) {
         if (const dos::Status dropped = dropEmptyJournal(found); !dropped) return unrecoverable(dos::describe(dropped.error()));
@@ -129,6 +131,7 @@ std::optional<int> recoverInterruptedRun() {
     const JournalContents& contents = *found.contents;
     const std::string playerName = playerNameFor(found);
     const DiskState disk = lookAtDisk(contents, playerName);
+    if (disk.tempAccess == TempAccess::Linked) return unrecoverable(found.name + ": " + kLinkedTempPath);
     const RecoveryDecision decision = decideRecovery(contents, disk);
     if (decision == RecoveryDecision::Stop) {
         return unrecoverable(found.name + ": the original player data is neither " + playerName + " nor " +

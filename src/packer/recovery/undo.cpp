@@ -12,6 +12,7 @@
 #include "packer/game/temp_name.h"
 #include "packer/recovery/disk_state.h"
 #include "packer/recovery/held_files.h"
+#include "packer/recovery/temp_access.h"
 
 namespace {
 
@@ -45,8 +46,10 @@ dos::Status dropPackedFile(const JournalContents& contents) {
 
 // Two names of the original end only by the temporary one going, last. A
 // removal that may not be on disk is only told of: should the name come
-// back, it is one more name of the player file, found as a leftover.
+// back, it is one more name of the player file, found as a leftover. A
+// folder the recovery may not change keeps the name.
 dos::Status dropSecondName(const JournalContents& contents, const std::string& playerName) {
+    if (tempAccessOf(contents, inAnotherDirectory(contents)) != TempAccess::Change) return {};
     const dos::Result<bool> same = sameFile(contents.tempName, playerName);
     if (!same) return same.error();
     if (!*same) return {};
