@@ -14,6 +14,11 @@ TempAccess accessAfter(const dos::Error& error, TempAccess missing) {
     return error.err == ENOENT ? missing : TempAccess::Unusable;
 }
 
+bool isLink(const std::string& name) {
+    const dos::Result<dos::Entry> entry = dos::query(name);
+    return entry && entry->found == dos::Found::Exists && entry->type == dos::Type::Symlink;
+}
+
 // Changed only where the journal names this very folder, in the directory it was begun in.
 TempAccess absoluteAccess(const JournalContents& contents, const std::string& path, bool inCopy) {
     const dos::Result<dos::Folder> folder = dos::openAbsoluteFolder(path);
@@ -34,7 +39,10 @@ TempAccess tempAccessOf(const JournalContents& contents, bool inCopy) {
     case TempFolder::DataDirectory: return TempAccess::Change;
     case TempFolder::PlayerTemp: {
         const dos::Result<dos::Folder> folder = dos::openFolder(nullptr, place->folderPath);
-        return folder ? TempAccess::Change : accessAfter(folder.error(), TempAccess::Change);
+        if (folder) return TempAccess::Change;
+        // Opened without following, a link is no directory.
+        if (folder.error().err == ENOTDIR && isLink(place->folderPath)) return TempAccess::Linked;
+        return accessAfter(folder.error(), TempAccess::Change);
     }
     case TempFolder::Absolute: return absoluteAccess(contents, place->folderPath, inCopy);
     }

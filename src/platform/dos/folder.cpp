@@ -70,7 +70,7 @@ Result<Folder> openFolder(const Folder* parent, std::string_view name) {
     const Result<std::string> entry = entryName(parent, name, Op::Open);
     if (!entry) return entry.error();
     const int fd = ::openat(descriptorOf(parent), entry->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return errorOf(Op::Open, path, notOpened(descriptorOf(parent), *entry));
+    if (fd < 0) return errorOf(Op::Open, path, errno);
     return Folder(fd, path);
 }
 
