@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 from dataclasses import dataclass, field
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reliability"))
@@ -68,6 +69,8 @@ class Case:
     owners: tuple = None        # (owner, group) of every file in the directory after
     works_as: tuple = None      # (uid, gid) the run shows in /proc while it waits on the lock
     tmp: bool = False           # TMP names the canary folder, which the account can't write
+    check_too: bool = False     # --check, run first, says the same and changes nothing
+    check_exit: int = None      # its exit code: 0 where all is well, else the run's
 
 
 def put_game(setting, owner, group, mode):
@@ -116,6 +119,80 @@ def journal_of(owner, mode):
     return put
 
 
+def journal_line(words):
+    """One journal line as a run writes it: the words, escaped, and their checksum."""
+    text = " ".join("".join("%%%02X" % ord(c) if c <= " " or c in "%\x7f" else c for c in word) for word in words)
+    return text + " %08x\n" % zlib.crc32(text.encode())
+
+
+def file_facts(path):
+    """(size, checksum, device, inode) of a file, as a journal names the original."""
+    with open(path, "rb") as f:
+        data = f.read()
+    st = os.stat(path)
+    return len(data), zlib.crc32(data), st.st_dev, st.st_ino
+
+
+def forged_journal(temp, identity="canary", directory="data", commit=False, canary_mode=0o644, link=None):
+    """A journal of the game's account, whole and well-formed, naming temp (a
+    path, with {canary} and {data} filled in) for the temporary file. The
+    canary gets a root-owned RCTP0.$$$ holding the player file's bytes, and the
+    player file keeps only its first record: the "original" is the canary's. The
+    journal tells that file's real identity ("canary") or the player file's
+    ("player"), and the data directory's identity or, as if the data
+    directory were a copy, the canary's. commit adds a commit line saying the
+    player file is already the packed one. link is a name in the data
+    directory the attacker makes a link to the canary."""
+    def put(setting):
+        planted = os.path.join(setting.canary, "RCTP0.$$$")
+        player = os.path.join(setting.data, "PLAYER.DAT")
+        shutil.copyfile(player, planted)
+        os.chmod(planted, canary_mode)
+        with open(player, "r+b") as f:
+            f.truncate(236)
+        size, crc, dev, ino = file_facts(planted if identity == "canary" else player)
+        folder = os.stat(setting.data if directory == "data" else setting.canary)
+        path = temp.format(canary=setting.canary, data=setting.data)
+        lines = [["begin", "v3", size, crc, dev, ino, folder.st_dev, folder.st_ino, "PLAYER.PAK", path]]
+        if commit:
+            packed_size, packed_crc, _, _ = file_facts(player)
+            lines.append(["commit", "v2", packed_size, packed_crc, "none"])
+        if link:
+            attacker(GAME, GAME, setting.data, "import os; os.symlink(%r, %r)" % (setting.canary, link))
+        journal = os.path.join(setting.data, "DVPACK.JNL")
+        with open(journal, "w") as f:
+            f.write("".join(journal_line([str(word) for word in words]) for words in lines))
+        os.chown(journal, GAME, GAME_GROUP)
+        os.chmod(journal, 0o600)
+    return put
+
+
+NOT_A_RUNS_PATH = "DVPACK.JNL: line 1: the temporary path is not one a run makes"
+PASSES_A_LINK = "DVPACK.JNL: line 1: the temporary path passes a link"
+
+# Forged journals: whatever they name, the canary stays as it is, and a run
+# does only what the directory's owner could do anyway: it refuses (30), or
+# reads the canary's file as the owner could and packs (1). The check says the same.
+FORGED = [
+    ("a forged journal's temporary path with .. is not believed", "../etc/RCTP0.$$$", {}, 30, NOT_A_RUNS_PATH),
+    ("a forged journal's absolute temporary path through .. is not believed", "{canary}/../etc/RCTP0.$$$", {}, 30,
+     NOT_A_RUNS_PATH),
+    ("a forged journal naming a file of the canary is not believed", "{canary}/passwd", {}, 30, NOT_A_RUNS_PATH),
+    ("a forged journal's temporary path deeper in the directory is not believed", "PLTMP/x/RCTP0.$$$", {}, 30,
+     NOT_A_RUNS_PATH),
+    ("a forged journal's PLTMP linked to the canary is not believed", "PLTMP/RCTP0.$$$", {"link": "PLTMP"}, 30,
+     PASSES_A_LINK),
+    ("a forged journal's absolute temporary path through a link is not believed", "{data}/to-etc/RCTP0.$$$",
+     {"link": "to-etc"}, 30, PASSES_A_LINK),
+    ("a forged journal with the identity of a canary file it can't read stops", "{canary}/RCTP0.$$$",
+     {"canary_mode": 0o600}, 30, "DVPACK.JNL"),
+    ("a forged journal with the identity of a canary file it can read only reads it", "{canary}/RCTP0.$$$",
+     {"identity": "canary"}, 1, None),
+    ("a forged journal claiming a copied directory only reads the canary", "{canary}/RCTP0.$$$",
+     {"directory": "copy"}, 1, None),
+    ("a forged commit line leaves the canary's file alone", "{canary}/RCTP0.$$$", {"commit": True}, 1, None),
+]
+
 CASES = [
     Case("a directory of the game's user is packed as that user", (GAME, GAME, 0o755),
          owners=(GAME, GAME_GROUP), works_as=(GAME, GAME_GROUP)),
@@ -144,6 +221,9 @@ CASES = [
          exit_code=30, err_has=("DVPACK.JNL",), unchanged=True),
     Case("the check foresees a journal that is not believed", (GAME, GAME, 0o755), args=("--check",),
          prepare=journal_of(GAME, 0o620), exit_code=30, unchanged=True),
+    *[Case(name, (GAME, GAME, 0o755), prepare=forged_journal(temp, **options), exit_code=code,
+           err_has=(text,) if text else (), unchanged=code == 30, check_too=True, check_exit=0 if code == 1 else code)
+      for name, temp, options, code, text in FORGED],
     Case("a TMP the account can't write is the rename failure, with the reason", (GAME, GAME, 0o755), tmp=True,
          exit_code=20, err_has=("Permission denied",), unchanged=True),
     Case("a player file linked to the canary is the directory owner's to deal with", (GAME, GAME, 0o755),
@@ -215,6 +295,16 @@ def check(case, dvpack, scratch):
         case.prepare(setting)
     canary = snapshot(setting.canary)
     before = snapshot(setting.data)
+    if case.check_too:
+        run = subprocess.run([dvpack, "--check", *case.args, setting.data], capture_output=True, text=True,
+                             timeout=60)
+        if run.returncode != case.check_exit:
+            failures.append("--check exit code %d, not %d: %s" % (run.returncode, case.check_exit, run.stderr))
+        for part in case.err_has:
+            if part not in run.stdout + run.stderr:
+                failures.append("--check lacks %r: %s%s" % (part, run.stdout, run.stderr))
+        if snapshot(setting.data) != before:
+            failures.append("--check changed the data directory")
     if case.works_as:
         code, _, err, seen = run_watched(dvpack, setting, case.args)
         uid, gid = case.works_as

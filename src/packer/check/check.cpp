@@ -20,6 +20,7 @@
 #include "packer/game/temp_name.h"
 #include "packer/journal/journal.h"
 #include "packer/recovery/recovery_plan.h"
+#include "packer/recovery/temp_access.h"
 #include "packer/recovery/whereabouts.h"
 #include "platform/dos/dos.h"
 
@@ -29,6 +30,7 @@ namespace {
 struct AfterRecovery {
     bool goesOn = true;
     std::optional<std::string> playerSource;  // an undo puts this file back as the player file
+    bool copiedIn = false;                    // ... by copying its content into the player file, which it leaves
     std::optional<std::int32_t> savedSlot;    // a finished run's marriage, written first
     std::optional<std::string> tempFileGone;  // the temporary file it removes or puts back
 };
@@ -42,6 +44,11 @@ std::string recoveredPlayerName(const FoundJournal& found) {
     const dos::Result<dos::Entry> entry = dos::query(kPlayerFile);
     if (entry && entry->found == dos::Found::Exists) return entry->spelling;
     return dos::inCaseStyleOf(kPlayerFile, found.name);
+}
+
+bool playerReadOnly(const std::string& playerName) {
+    const dos::Result<dos::Entry> entry = dos::query(playerName);
+    return entry && entry->found == dos::Found::Exists && entry->readOnly;
 }
 
 bool marriageReadOnly() {
@@ -70,6 +77,7 @@ void foreseeUndo(const JournalContents& contents, const RecoveryPlan& plan, Fore
         "an interrupted run, which a run undoes first (" + whereThingsAre(contents, plan.playerName) + ")";
     forecast.playerName = plan.playerName;
     after.playerSource = plan.disk.playerIsOriginal ? plan.playerName : plan.disk.original->path;
+    after.copiedIn = !plan.disk.playerIsOriginal && !plan.disk.original->ours;
     const std::vector<std::string> changed = namesAnUndoChanges(contents);
     if (changed.empty()) return;
     std::string names;
@@ -92,12 +100,24 @@ AfterRecovery foreseeRecovery(Forecast& forecast) {
     if (!*read) return after;
     const FoundJournal& found = **read;
     forecast.journal = found.name;
+    if (found.refused) {
+        forecast.recovery = "an interrupted run's journal that is not believed";
+        foreseeFailure(forecast, Failure::CannotRecover, {found.name + ": " + *found.refused});
+        after.goesOn = false;
+        return after;
+    }
     if (!found.contents) {
         forecast.recovery = "holds no complete first line: nothing had changed, and a run deletes it first";
         return after;
     }
     const JournalContents& contents = *found.contents;
     const RecoveryPlan plan = planRecovery(found, recoveredPlayerName(found));
+    if (plan.disk.tempAccess == TempAccess::Linked) {
+        forecast.recovery = "an interrupted run's journal that is not believed";
+        foreseeFailure(forecast, Failure::CannotRecover, {found.name + ": " + kLinkedTempPath});
+        after.goesOn = false;
+        return after;
+    }
     for (const RecoveryStep& step : plan.steps) forecast.recoverySteps.push_back(stepText(step, plan.playerName));
     after.tempFileGone = tempFileTaken(plan);
     after.savedSlot = plan.savedSlot;
@@ -145,7 +165,9 @@ std::optional<Players> foreseePlayers(const AfterRecovery& after, Forecast& fore
             foreseeFailure(forecast, Failure::CannotRecover, {dos::describe(entry.error())});
             return std::nullopt;
         }
-        return Players{*after.playerSource, static_cast<std::int64_t>(entry->size / kRecordBytes), entry->readOnly};
+        // A file copied in is only read: the player file it is copied into is the one the run renames.
+        const bool readOnly = after.copiedIn ? playerReadOnly(forecast.playerName) : entry->readOnly;
+        return Players{*after.playerSource, static_cast<std::int64_t>(entry->size / kRecordBytes), readOnly};
     }
     const ExaminedPlayerFile examined = examinePlayerFile();
     if (examined.failure) {

@@ -5,6 +5,7 @@
 
 #include "packer/base/diagnostics.h"
 #include "packer/base/names.h"
+#include "packer/game/temp_place.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -34,7 +35,12 @@ std::optional<std::string> freeNameIn(const std::string& directory, std::string_
 
 std::vector<std::string> tempDirectories(std::string_view directory) {
     std::vector<std::string> candidates;
-    if (std::optional<std::string> tmp = dos::getEnv("TMP")) candidates.push_back(std::move(*tmp));
+    // A recovery believes a journaled temporary path only in a plain absolute
+    // folder: a TMP that would make any other is passed over.
+    std::optional<std::string> tmp = dos::getEnv("TMP");
+    if (tmp && tempPlaceOf(withSlashes(pathIn(*tmp, kTempPrefix + ("0" + std::string(kTempSuffix)))))) {
+        candidates.push_back(std::move(*tmp));
+    }
     candidates.emplace_back(directory);
     candidates.emplace_back();
     return candidates;

@@ -7,7 +7,8 @@
 #include <vector>
 
 // The directories the file may go to, in the order they are tried: the one
-// TMP names when it is set, then directory, then the current one ("").
+// TMP names when it is set and makes a path tempPlaceOf takes, then
+// directory, then the current one ("").
 std::vector<std::string> tempDirectories(std::string_view directory);
 
 // name in directory, with a slash between them unless the directory text is

@@ -6,6 +6,7 @@
 
 #include "packer/base/names.h"
 #include "packer/base/owners.h"
+#include "packer/game/temp_place.h"
 #include "packer/journal/journal_contents.h"
 #include "packer/journal/journal_line.h"
 #include "platform/dos/account.h"
@@ -152,7 +153,7 @@ dos::Result<std::optional<FoundJournal>> readJournal(const JournalLimits& limits
     const dos::Result<dos::Entry> entry = dos::query(kJournalName);
     if (!entry) return entry.error();
     if (!entry->exists()) return std::optional<FoundJournal>{};
-    FoundJournal found{entry->spelling, std::nullopt};
+    FoundJournal found{entry->spelling, std::nullopt, std::nullopt};
     // Larger than any run writes: not one of ours, and not read.
     const dos::Error tooLarge{dos::Op::Read, EFBIG, found.name, {}};
     if (entry->size > limits.largest) return tooLarge;
@@ -183,6 +184,10 @@ dos::Result<std::optional<FoundJournal>> readJournal(const JournalLimits& limits
         if (read > limits.largest) return tooLarge;
         const std::optional<std::vector<std::string>> words = journalWords(line);
         torn = !words || !(begun ? applyLine(*words, contents) : applyBeginLine(*words, contents));
+        if (!begun && !torn && !tempPlaceOf(contents.tempName)) {
+            found.refused = "line 1: the temporary path is not one a run makes";
+            return std::optional<FoundJournal>{std::move(found)};
+        }
         begun = begun || !torn;
     }
     if (begun) found.contents = std::move(contents);

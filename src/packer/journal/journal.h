@@ -80,11 +80,15 @@ struct FoundJournal {
     // nullopt when not even the first line got to the disk: the run had
     // changed nothing.
     std::optional<JournalContents> contents;
+    // Set, with contents nullopt, for a journal whose lines are whole but
+    // name what no run makes: "line 1: ...", for a person. It is not believed.
+    std::optional<std::string> refused;
 };
 
 // The journal an interrupted run left, if there is one. A last line a crash
 // cut short is ignored; any other damage fails (EBADMSG), a line longer than
-// any the format has too, as does a journal that can't be read. One larger
+// any the format has too, as does a journal that can't be read. A whole first
+// line naming a temporary path no run makes is refused (see tempPlaceOf). One larger
 // than any run writes fails unread (EFBIG); see journal_bounds.h.
 struct JournalLimits {
     std::uint64_t largest = journal_bounds::kLargestJournal;

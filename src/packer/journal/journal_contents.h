@@ -51,6 +51,9 @@ struct JournalContents {
     // directory the run worked in, so a copy of it is recognised.
     std::optional<std::uint32_t> originalChecksum;
     std::optional<dos::DirectoryId> directory;
+    // The absolute folder the temporary name is in, where the journal tells
+    // it: only then may a recovery change that folder.
+    std::optional<dos::DirectoryId> tempFolder;
     std::vector<JournaledMove> moves;  // in the order they were started
     FileSteps fileSteps;               // in the order they were journaled
     // Once the new "PLAYER.DAT" is on disk: its content (since the second

@@ -29,28 +29,10 @@ bool hasJournaledIdentity(const JournalContents& contents, std::string_view path
     return entry && identityOf(*entry) == contents.original;
 }
 
-// A relative path that never climbs out lies inside the data directory.
-bool insideDataDirectory(std::string_view path) {
-    if (path.empty() || path[0] == '/' || path[0] == '\\') return false;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
-        if (path.substr(start, end - start) == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}
-
-bool inAnotherDirectory(const JournalContents& contents) {
-    if (!contents.directory) return false;
-    const dos::Result<dos::DirectoryId> here = dos::identifyDirectory("");
-    // Where it can't be told, nothing outside is touched.
-    return !here || *here != *contents.directory;
-}
-
-// The journaled path first, then the run's temporary places.
-std::vector<std::string> candidates(const JournalContents& contents) {
-    std::vector<std::string> paths{contents.tempName};
+// The journaled path first where it may be looked at, then the run's temporary places.
+std::vector<std::string> candidates(const JournalContents& contents, TempAccess access) {
+    std::vector<std::string> paths;
+    if (access == TempAccess::Change || access == TempAccess::Read) paths.push_back(contents.tempName);
     for (std::string& path : findLeftovers(kTempDirectory, kTempPrefix)) {
         if (path != contents.tempName) paths.push_back(std::move(path));
     }
@@ -62,14 +44,25 @@ std::vector<std::string> candidates(const JournalContents& contents) {
 // The file the run moved aside is known by its identity without a read, so
 // a disk that fails reads can't keep a run from putting it back.
 bool holdsOriginal(const JournalContents& contents, std::string_view path) {
-    if (hasJournaledIdentity(contents, path)) return true;
+    return hasJournaledIdentity(contents, path) || holdsOriginalContent(contents, path);
+}
+
+bool holdsOriginalContent(const JournalContents& contents, std::string_view path) {
     const std::optional<FileCheck> check = contents.originalCheck();
     return check && holds(path, *check);
+}
+
+bool inAnotherDirectory(const JournalContents& contents) {
+    if (!contents.directory) return false;
+    const dos::Result<dos::DirectoryId> here = dos::identifyDirectory("");
+    // Where it can't be told, nothing outside is touched.
+    return !here || *here != *contents.directory;
 }
 
 DiskState lookAtDisk(const JournalContents& contents, std::string_view playerName) {
     DiskState disk;
     disk.inCopy = inAnotherDirectory(contents);
+    disk.tempAccess = tempAccessOf(contents, disk.inCopy);
     disk.playerIsOriginal = holdsOriginal(contents, playerName);
     if (contents.packed) {
         disk.playerIsPacked = holds(playerName, *contents.packed);
@@ -77,9 +70,11 @@ DiskState lookAtDisk(const JournalContents& contents, std::string_view playerNam
         // The first format kept no checksum of the packed file: whatever is not the original.
         disk.playerIsPacked = !disk.playerIsOriginal && plainFileAt(playerName).has_value();
     }
-    for (const std::string& path : candidates(contents)) {
-        if (!holdsOriginal(contents, path)) continue;
-        const bool ours = insideDataDirectory(path) || (!disk.inCopy && hasJournaledIdentity(contents, path));
+    for (const std::string& path : candidates(contents, disk.tempAccess)) {
+        const bool ours = path == contents.tempName && disk.tempAccess == TempAccess::Change &&
+                          hasJournaledIdentity(contents, path);
+        // Anywhere else an identity proves nothing: only the content tells.
+        if (!ours && !holdsOriginalContent(contents, path)) continue;
         if (!disk.original || (ours && !disk.original->ours)) disk.original = OriginalCopy{path, ours};
         if (ours) break;
     }

@@ -15,6 +15,7 @@
 #include "packer/recovery/held_files.h"
 #include "packer/recovery/marriage_update.h"
 #include "packer/recovery/recovery_plan.h"
+#include "packer/recovery/temp_access.h"
 #include "packer/recovery/undo.h"
 #include "packer/recovery/whereabouts.h"
 #include "packer/report/report.h"
@@ -126,6 +127,7 @@ std::optional<int> recoverInterruptedRun() {
     if (!read) return unrecoverable(dos::describe(read.error()));
     if (!*read) return std::nullopt;
     const FoundJournal& found = **read;
+    if (found.refused) return unrecoverable(found.name + ": " + *found.refused);
     holdTerminationSignals();
     if (!found.contents) {
         if (const dos::Status dropped = dropEmptyJournal(found); !dropped) return unrecoverable(dos::describe(dropped.error()));
@@ -134,6 +136,7 @@ std::optional<int> recoverInterruptedRun() {
     const JournalContents& contents = *found.contents;
     const std::string playerName = playerNameFor(found);
     const RecoveryPlan plan = planRecovery(found, playerName);
+    if (plan.disk.tempAccess == TempAccess::Linked) return unrecoverable(found.name + ": " + kLinkedTempPath);
     if (plan.decision == RecoveryDecision::Stop) {
         return unrecoverable(found.name + ": the original player data is neither " + playerName + " nor " +
                              contents.tempName + " (" + whatTheFilesHold(contents, playerName) + ")");

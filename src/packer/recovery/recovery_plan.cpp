@@ -3,6 +3,7 @@
 #include "packer/base/names.h"
 #include "packer/recovery/backup.h"
 #include "packer/recovery/marriage_update.h"
+#include "packer/recovery/temp_access.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ std::vector<RecoveryStep> undoSteps(const JournalContents& contents, const DiskS
     if (!contents.packedName.empty()) steps.push_back({Kind::DeletePackedFile, contents.packedName, {}});
     if (const std::optional<RecoveryStep> back = originalBack(contents, disk)) steps.push_back(*back);
     steps.push_back({Kind::UndoMail, {}, {}});
-    steps.push_back({Kind::DropSecondName, contents.tempName, {}});
+    // A folder the recovery may not change keeps the name.
+    if (disk.tempAccess == TempAccess::Change) steps.push_back({Kind::DropSecondName, contents.tempName, {}});
     return steps;
 }
 

@@ -6,6 +6,7 @@
 #include "packer/base/names.h"
 #include "packer/game/mail.h"
 #include "packer/recovery/disk_state.h"
+#include "packer/recovery/temp_access.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -44,11 +45,13 @@ std::string mailPart(const JournalContents& contents) {
     return text;
 }
 
-std::string whatIsAt(const std::string& path, const JournalContents& contents) {
+// byIdentity: the file is in one of the run's own places, where its identity tells it.
+std::string whatIsAt(const std::string& path, const JournalContents& contents, bool byIdentity) {
     const dos::Result<dos::Entry> entry = dos::query(path);
     if (!entry) return path + " can't be looked at (" + dos::describe(entry.error()) + ")";
     if (!entry->exists()) return path + " is missing";
-    if (holdsOriginal(contents, path)) return path + " holds the original player data";
+    const bool original = byIdentity ? holdsOriginal(contents, path) : holdsOriginalContent(contents, path);
+    if (original) return path + " holds the original player data";
     return path + " holds " + std::to_string(entry->size) + " bytes that are not the original player data";
 }
 
@@ -58,8 +61,13 @@ std::string whereThingsAre(const JournalContents& contents, std::string_view pla
     return playersPart(contents, playerName) + mailPart(contents);
 }
 
+// Nothing is told of a folder that can't be opened the way the recovery uses it.
 std::string whatTheFilesHold(const JournalContents& contents, std::string_view playerName) {
-    return whatIsAt(std::string(playerName), contents) + ", " + whatIsAt(contents.tempName, contents);
+    const TempAccess access = tempAccessOf(contents, inAnotherDirectory(contents));
+    const bool usable = access == TempAccess::Change || access == TempAccess::Read;
+    return whatIsAt(std::string(playerName), contents, true) + ", " +
+           (usable ? whatIsAt(contents.tempName, contents, access == TempAccess::Change)
+                   : contents.tempName + " is not usable");
 }
 
 void tellUnfinished(const std::string& what, const JournalContents& contents, std::string_view playerName,

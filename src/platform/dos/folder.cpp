@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/dos/faults.h"
@@ -33,6 +34,17 @@ Result<std::string> entryName(const Folder* parent, std::string_view name, Op op
     return found->path();
 }
 
+// Linux refuses a link opened as a directory without following it with
+// ENOTDIR: told apart here, as a link is ELOOP to the caller.
+int notOpened(int parent, const std::string& name) {
+    const int err = errno;
+    struct stat st {};
+    if (err == ENOTDIR && ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        return ELOOP;
+    }
+    return err;
+}
+
 }  // namespace
 
 int detail::descriptorOf(const Folder* folder) { return folder == nullptr ? AT_FDCWD : folder->fd_; }
@@ -60,6 +72,24 @@ Result<Folder> openFolder(const Folder* parent, std::string_view name) {
     const int fd = ::openat(descriptorOf(parent), entry->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errorOf(Op::Open, path, errno);
     return Folder(fd, path);
+}
+
+Result<Folder> openAbsoluteFolder(std::string_view path) {
+    if (const Injected fault = faults().enter(Kind::Open)) return errorOf(Op::Open, path, fault.err);
+    if (path.empty() || path[0] != '/') return errorOf(Op::Open, path, EINVAL);
+    int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errorOf(Op::Open, path, errno);
+    Folder folder(fd, "/");
+    for (std::size_t start = 1; start < path.size();) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string part(path.substr(start, end - start));
+        start = end + 1;
+        if (part.empty()) continue;
+        fd = ::openat(descriptorOf(&folder), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return errorOf(Op::Open, path, notOpened(descriptorOf(&folder), part));
+        folder = Folder(fd, std::string(path.substr(0, end)));
+    }
+    return folder;
 }
 
 Status makeFolder(const Folder* parent, std::string_view name) {

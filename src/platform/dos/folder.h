@@ -36,6 +36,7 @@ public:
 
 private:
     friend Result<Folder> openFolder(const Folder* parent, std::string_view name);
+    friend Result<Folder> openAbsoluteFolder(std::string_view path);
     friend int detail::descriptorOf(const Folder* folder);
     Folder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 
@@ -49,6 +50,11 @@ private:
 // Opens the folder name in parent. Fails with ELOOP for a link and ENOTDIR
 // for anything else that is no directory.
 Result<Folder> openFolder(const Folder* parent, std::string_view name);
+
+// Opens an absolute host folder ("/" or "/a/b") from the root a component at
+// a time, never through a link: ELOOP where one on the way is a link,
+// EINVAL for a path that is not absolute.
+Result<Folder> openAbsoluteFolder(std::string_view path);
 
 // Makes the folder name in parent (EEXIST when something has the name).
 Status makeFolder(const Folder* parent, std::string_view name);

@@ -16,8 +16,9 @@ namespace {
 
 using namespace gamedir;
 
-const std::string kForged = "RCTP0.$$$\x1b[2J\ndvpack: PLAYER.DAT: forged\x7f\xc3\xa9";
-const std::string kShown = "RCTP0.$$$\\x1b[2J\\x0advpack: PLAYER.DAT: forged\\x7f\\xc3\\xa9";
+// In an absolute folder: the only part of a temporary path a run takes from TMP as it is.
+const std::string kForged = "/RCTP0.$$$\x1b[2J\ndvpack: PLAYER.DAT: forged\x7f\xc3\xa9/RCTP0.$$$";
+const std::string kShown = "/RCTP0.$$$\\x1b[2J\\x0advpack: PLAYER.DAT: forged\\x7f\\xc3\\xa9/RCTP0.$$$";
 
 // Only printable ASCII, and a newline at each line's end.
 bool plain(const std::string& text) {
@@ -27,7 +28,7 @@ bool plain(const std::string& text) {
     });
 }
 
-// A journal whose temporary file is named with a newline and a screen-clearing
+// A journal whose temporary file's folder is named with a newline and a screen-clearing
 // sequence, over a player file that is not the one it began with.
 void forgedJournal() {
     putFile("PLAYER.DAT", records("LDL"));

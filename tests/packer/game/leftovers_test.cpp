@@ -65,7 +65,8 @@ TEST_F(Leftovers, FoundInEachPlaceEachDirectoryOnce) {
              putFile("PLTMP/RCTP0.$$$", "x");
          },
          "@", {"@/RCTP1.$$$", "PLTMP/RCTP0.$$$", "RCTP2.$$$", "RCTP10.$$$"}},
-        {"TMP naming the data directory", [] { putFile("RCTP0.$$$", "x"); }, ".", {"./RCTP0.$$$"}},
+        // A relative TMP is none a run uses: the data directory's own turn finds the file.
+        {"TMP naming the data directory", [] { putFile("RCTP0.$$$", "x"); }, ".", {"RCTP0.$$$"}},
         {"TMP naming PLTMP",
          [] {
              makeDir("PLTMP");

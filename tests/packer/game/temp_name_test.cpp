@@ -50,6 +50,12 @@ TEST_F(TempName, FirstFreeNameOfTheFirstUsableDirectory) {
         {"TMP on a drive", [](const std::string&) {}, "C:\\TEMP", "RCTP0.$$$"},
         {"TMP a bare drive", [](const std::string&) {}, "C:", "RCTP0.$$$"},
         {"TMP empty", [](const std::string&) {}, "", "RCTP0.$$$"},
+        // A recovery believes a journaled path only in a plain absolute folder.
+        {"TMP relative", [](const std::string&) { makeDir("sub"); }, "sub", "RCTP0.$$$"},
+        {"TMP through a dot", [](const std::string&) {}, "@/.", "RCTP0.$$$"},
+        {"TMP through two dots", [](const std::string&) {}, "@/../", "RCTP0.$$$"},
+        {"TMP with a doubled slash", [](const std::string&) { makeDir("PLTMP"); }, "@//", "PLTMP/RCTP0.$$$"},
+        {"TMP the data directory's PLTMP", [](const std::string&) { makeDir("PLTMP"); }, "PLTMP", "PLTMP/RCTP0.$$$"},
     };
     for (const Case& c : cases) {
         const TempDir game;

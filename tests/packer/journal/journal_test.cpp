@@ -216,6 +216,57 @@ TEST_F(JournalFile, TheFirstFormatStillReads) {
     }
 }
 
+// The temporary path is believed only where a run makes one: directly in
+// the data directory, in its PLTMP, or in a plain absolute folder. Any other
+// first line is refused as a whole line, the lines after it unread, and
+// never taken for a first line cut short (which would let the journal go).
+TEST_F(JournalFile, OnlyATemporaryPathARunMakesIsBelieved) {
+    struct Case {
+        std::string path;
+        bool believed;
+    };
+    const Case cases[] = {
+        {"RCTP0.$$$", true},
+        {"rctp65534.$$$", true},
+        {"PLTMP/RCTP12.$$$", true},
+        {"pltmp/RCTP1.$$$", true},
+        {"PLTMP\\RCTP1.$$$", true},
+        {"/tmp/RCTP0.$$$", true},
+        {"/RCTP0.$$$", true},
+        {"/var/tmp/with space/RCTP7.$$$", true},
+        {"RCTP65535.$$$", false},
+        {"RCTP01.$$$", false},
+        {"RCTP.$$$", false},
+        {"RCTP0.TMP", false},
+        {"PLAYER.DAT", false},
+        {"../RCTP0.$$$", false},
+        {"PLTMP/../RCTP0.$$$", false},
+        {"PLTMP/deeper/RCTP0.$$$", false},
+        {"elsewhere/RCTP0.$$$", false},
+        {"./RCTP0.$$$", false},
+        {"/tmp/../etc/RCTP0.$$$", false},
+        {"/tmp/./RCTP0.$$$", false},
+        {"/tmp//RCTP0.$$$", false},
+        {"//RCTP0.$$$", false},
+        {"/etc/passwd", false},
+        {"/tmp/RCTP0.$$$/", false},
+    };
+    for (const Case& c : cases) {
+        const Words begin{"begin", "v3", "236", "9", "1", "2", "3", "4", "PLAYER.PAK", c.path};
+        for (const bool more : {false, true}) {
+            putFile("DVPACK.JNL", journalLine(begin) + (more ? journalLine({"commit", "v2", "236", "9", "none"}) : ""));
+            const dos::Result<std::optional<FoundJournal>> read = readJournal();
+            ASSERT_TRUE(read && *read) << c.path;
+            const FoundJournal& found = **read;
+            EXPECT_EQ(found.contents.has_value(), c.believed) << c.path << " " << more;
+            EXPECT_EQ(found.refused.has_value(), !c.believed) << c.path << " " << more;
+            if (!c.believed) {
+                EXPECT_EQ(found.refused, "line 1: the temporary path is not one a run makes") << c.path;
+            }
+        }
+    }
+}
+
 TEST_F(JournalFile, LinesOfTheSecondFormatThatDontReadAreDamage) {
     const std::string begin = journalLine({"begin", "v2", "236", "9", "1", "2", "3", "4", "RCTP0.$$$"});
     const std::vector<Words> damaged = {

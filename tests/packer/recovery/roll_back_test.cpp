@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -232,7 +233,7 @@ TEST_F(RollBack, FromAFailingCallOnNoMailFileHoldsAnotherPlayersMail) {
 TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
     struct Case {
         const char* what;
-        const char* tmp;  // a directory made in the game directory, or none
+        const char* tmp;  // a directory made in the game directory, named to TMP by its absolute path, or none
         std::function<void()> arm;
         int exitCode;
         std::string line;
@@ -267,15 +268,16 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
     for (const Case& c : cases) {
         freshCase();
         std::optional<EnvSetting> tmp;
+        const std::string here = std::filesystem::current_path().string() + "/";
         if (c.tmp != nullptr) {
             makeDir(c.tmp);
-            tmp.emplace("TMP", c.tmp);
+            tmp.emplace("TMP", here + c.tmp);
         }
         c.arm();
         EXPECT_EQ(run(), c.exitCode) << c.what;
         EXPECT_EQ(page_view::textAt(1, 11, static_cast<int>(c.line.size())), c.line) << c.what;
         const std::string where = errorLine(c.exitCode == 40 ? "-040" : c.exitCode == 20 ? "0020" : "0100",
-                                            "Player data is in " + c.tempPath);
+                                            "Player data is in " + (c.tmp != nullptr ? here : "") + c.tempPath);
         EXPECT_EQ(page_view::textAt(1, 13, static_cast<int>(where.size())), where) << c.what;
         const std::string temp = c.tmp != nullptr ? std::string(c.tmp) + "/RCTP0.$$$" : "RCTP0.$$$";
         EXPECT_EQ(fileBytes(temp), kOriginal) << c.what;
