@@ -67,6 +67,9 @@ struct JournalContents {
     std::string backupFolder;
     std::string playerBackup;
     std::string marriageBackup;
+    // The folder of TMP or PLTMP that tempName lies in, as the run found it:
+    // only there is the name the run's own. Absent for the data directory.
+    std::optional<dos::DirectoryId> tempFolder;
 
     std::optional<FileCheck> originalCheck() const;
 };
@@ -79,6 +82,9 @@ bool applyLine(const std::vector<std::string>& words, JournalContents& contents)
 
 // The words of each kind of line.
 std::vector<std::string> beginWords(const JournalContents& contents);
+// The begin line, and "tempdir <device> <inode>" after it where the
+// temporary file lies in a folder of its own: written and synced together.
+std::vector<std::vector<std::string>> firstLines(const JournalContents& contents);
 std::vector<std::string> commitWords(const std::optional<FileCheck>& packed,
                                      const std::optional<JournaledMarriage>& marriage);
 std::vector<std::string> stepWords(const FileStep& step);

@@ -48,6 +48,15 @@ bool inAnotherDirectory(const JournalContents& contents) {
     return !here || *here != *contents.directory;
 }
 
+// A temporary file in TMP's folder or PLTMP is the run's only in the folder
+// the run journaled; where that folder is gone or another, or can't be told,
+// the name is left to whoever has it now.
+bool journaledFolderStands(const JournalContents& contents) {
+    if (!contents.tempFolder) return true;
+    const dos::Result<std::optional<TempPlace>> place = journaledTempPlace(contents.tempName, contents.tempFolder);
+    return place && place->has_value();
+}
+
 // The journaled path first, then the run's temporary places.
 std::vector<std::string> candidates(const JournalContents& contents) {
     std::vector<std::string> paths{contents.tempName};
@@ -79,7 +88,8 @@ DiskState lookAtDisk(const JournalContents& contents, std::string_view playerNam
     }
     for (const std::string& path : candidates(contents)) {
         if (!holdsOriginal(contents, path)) continue;
-        const bool ours = insideDataDirectory(path) || (!disk.inCopy && hasJournaledIdentity(contents, path));
+        const bool ours = (insideDataDirectory(path) || (!disk.inCopy && hasJournaledIdentity(contents, path))) &&
+                          (path != contents.tempName || journaledFolderStands(contents));
         if (!disk.original || (ours && !disk.original->ours)) disk.original = OriginalCopy{path, ours};
         if (ours) break;
     }

@@ -68,8 +68,11 @@ dos::Status rollForward(Journal& journal, const DiskState& disk, const std::stri
     }
     dropHeld(contents);
     if (!tempFileThere(contents, disk)) return {};
-    if (const dos::Status removed = dos::deleteFile(contents.tempName); !removed) return removed;
-    return dos::syncDirectory(directoryOf(contents.tempName));
+    const dos::Result<std::optional<TempPlace>> place = journaledTempPlace(contents.tempName, contents.tempFolder);
+    if (!place) return place.error();
+    if (!*place) return {};
+    if (const dos::Status removed = deleteTemp(**place); !removed) return removed;
+    return syncTempPlace(**place);
 }
 
 // The number is decided once: a backup's link is made for the write that follows.

@@ -47,11 +47,14 @@ dos::Status dropPackedFile(const JournalContents& contents) {
 // removal that may not be on disk is only told of: should the name come
 // back, it is one more name of the player file, found as a leftover.
 dos::Status dropSecondName(const JournalContents& contents, const std::string& playerName) {
+    const dos::Result<std::optional<TempPlace>> place = journaledTempPlace(contents.tempName, contents.tempFolder);
+    if (!place) return place.error();
+    if (!*place) return {};
     const dos::Result<bool> same = sameFile(contents.tempName, playerName);
     if (!same) return same.error();
     if (!*same) return {};
-    if (const dos::Status removed = dos::deleteFile(contents.tempName); !removed) return removed;
-    if (const dos::Status synced = dos::syncDirectory(directoryOf(contents.tempName)); !synced) diagnose(synced.error());
+    if (const dos::Status removed = deleteTemp(**place); !removed) return removed;
+    if (const dos::Status synced = syncTempPlace(**place); !synced) diagnose(synced.error());
     return {};
 }
 

@@ -212,4 +212,15 @@ Status syncFolder(const Folder& folder) {
     return {};
 }
 
+Result<DirectoryId> identifyFolder(const Folder& folder) {
+    if (const Injected fault = faults().enter(Kind::Query)) return errorOf(Op::Query, folder.path(), fault.err);
+    struct stat st {};
+    if (::fstat(descriptorOf(&folder), &st) != 0) return errorOf(Op::Query, folder.path(), errno);
+    return DirectoryId{st.st_dev, st.st_ino};
+}
+
+bool mayChangeFolder(const Folder& folder) {
+    return ::faccessat(descriptorOf(&folder), ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 }  // namespace dos

@@ -1,6 +1,8 @@
 #include "platform/dos/listing.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -25,7 +27,7 @@ Type typeOf(mode_t mode) {
 }
 
 // d_type where the file system gives it, else the entry's own lstat.
-Type typeOf(const std::string& dir, const dirent& entry) {
+Type typeOf(int dirFd, const dirent& entry) {
     switch (entry.d_type) {
     case DT_REG: return Type::File;
     case DT_DIR: return Type::Directory;
@@ -34,7 +36,7 @@ Type typeOf(const std::string& dir, const dirent& entry) {
     default: return Type::Other;
     }
     struct stat st {};
-    if (::lstat(detail::joinPath(dir, entry.d_name).c_str(), &st) != 0) return Type::Other;
+    if (::fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Type::Other;
     return typeOf(st.st_mode);
 }
 
@@ -49,6 +51,27 @@ Result<std::string> systemPath(std::string_view dir) {
     return found->path();
 }
 
+// Reads the stream to its end and closes it.
+Result<Listing> listStream(DIR* stream, std::string_view dir, const std::function<bool(std::string_view)>& keep) {
+    Listing listing;
+    struct stat st {};
+    if (::fstat(::dirfd(stream), &st) == 0) {
+        listing.device = st.st_dev;
+        listing.inode = st.st_ino;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(stream)) {
+        if (!isDotOrDotDot(entry->d_name) && keep(entry->d_name)) {
+            listing.entries.push_back({entry->d_name, typeOf(::dirfd(stream), *entry)});
+        }
+        errno = 0;
+    }
+    const int err = errno;
+    ::closedir(stream);
+    if (err != 0) return errorOf(Op::List, dir, err);
+    return listing;
+}
+
 }  // namespace
 
 Result<Listing> listDirectory(std::string_view dir) {
@@ -61,23 +84,21 @@ Result<Listing> listDirectory(std::string_view dir, const std::function<bool(std
     if (!path) return path.error();
     DIR* stream = ::opendir(path->c_str());
     if (stream == nullptr) return errorOf(Op::List, dir, errno);
-    Listing listing;
-    struct stat st {};
-    if (::fstat(::dirfd(stream), &st) == 0) {
-        listing.device = st.st_dev;
-        listing.inode = st.st_ino;
+    return listStream(stream, dir, keep);
+}
+
+// A descriptor of its own, read from the start: the folder's stays where it is.
+Result<Listing> listFolder(const Folder& folder, const std::function<bool(std::string_view)>& keep) {
+    if (const Injected fault = faults().enter(Kind::List)) return errorOf(Op::List, folder.path(), fault.err);
+    const int fd = ::openat(detail::descriptorOf(&folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errorOf(Op::List, folder.path(), errno);
+    DIR* stream = ::fdopendir(fd);
+    if (stream == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        return errorOf(Op::List, folder.path(), err);
     }
-    errno = 0;
-    while (const dirent* entry = ::readdir(stream)) {
-        if (!isDotOrDotDot(entry->d_name) && keep(entry->d_name)) {
-            listing.entries.push_back({entry->d_name, typeOf(*path, *entry)});
-        }
-        errno = 0;
-    }
-    const int err = errno;
-    ::closedir(stream);
-    if (err != 0) return errorOf(Op::List, dir, err);
-    return listing;
+    return listStream(stream, folder.path(), keep);
 }
 
 }  // namespace dos

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/folder.h"
 #include "platform/dos/query.h"
 #include "platform/dos/result.h"
 
@@ -33,5 +34,9 @@ Result<Listing> listDirectory(std::string_view dir);
 // The same with only the entries whose names keep accepts, so a directory of
 // many files costs no more memory than what is kept.
 Result<Listing> listDirectory(std::string_view dir, const std::function<bool(std::string_view)>& keep);
+
+// The same for a folder held open, read through its descriptor: one read of
+// it, whatever has its name meanwhile.
+Result<Listing> listFolder(const Folder& folder, const std::function<bool(std::string_view)>& keep);
 
 }  // namespace dos
