@@ -77,12 +77,9 @@ std::optional<TempPlace> inFolder(dos::Folder folder, std::string_view prefix, s
 FoundTempPlace inTmp(const std::string& tmp, std::string_view prefix) {
     const std::string cannot = "TMP=" + tmp + " is not a folder dvpack can write in";
     dos::Result<dos::Folder> folder = dos::openFolder(nullptr, tmp);
-    if (!folder) {
-        diagnose(cannot + " (" + dos::describe(folder.error()) + ")");
-        return {std::nullopt, Failure::CannotRename};
-    }
-    if (!dos::mayChangeFolder(*folder)) {
-        diagnose(cannot);
+    dos::Status usable = folder ? dos::mayChangeFolder(*folder) : dos::Status(folder.error());
+    if (!usable) {
+        diagnose(cannot + " (" + dos::describe(usable.error()) + ")");
         return {std::nullopt, Failure::CannotRename};
     }
     std::vector<std::string> whyNot;

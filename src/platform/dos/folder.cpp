@@ -219,8 +219,11 @@ Result<DirectoryId> identifyFolder(const Folder& folder) {
     return DirectoryId{st.st_dev, st.st_ino};
 }
 
-bool mayChangeFolder(const Folder& folder) {
-    return ::faccessat(descriptorOf(&folder), ".", W_OK | X_OK, AT_EACCESS) == 0;
+Status mayChangeFolder(const Folder& folder) {
+    if (::faccessat(descriptorOf(&folder), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        return errorOf(Op::Query, folder.path(), errno);
+    }
+    return {};
 }
 
 }  // namespace dos

@@ -102,7 +102,7 @@ Status syncFolder(const Folder& folder);
 Result<DirectoryId> identifyFolder(const Folder& folder);
 
 // Whether this process, as its effective account, may make and remove names
-// in the folder.
-bool mayChangeFolder(const Folder& folder);
+// in the folder: failed, as a query, with EACCES or EROFS where it may not.
+Status mayChangeFolder(const Folder& folder);
 
 }  // namespace dos

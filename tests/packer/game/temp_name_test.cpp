@@ -131,7 +131,8 @@ TEST_F(TempName, AnUnwritableTmpStopsTheRun) {
     const FoundTempPlace found = findTempPlace("PLTMP", "RCTP");
     EXPECT_FALSE(found.place);
     EXPECT_EQ(found.failure, Failure::CannotRename);
-    EXPECT_EQ(takeDiagnostics(), std::vector<std::string>{"TMP=" + other.path() + " is not a folder dvpack can write in"});
+    EXPECT_EQ(takeDiagnostics(), std::vector<std::string>{"TMP=" + other.path() + " is not a folder dvpack can write in (query " +
+                                                          other.path() + ": Permission denied)"});
     ASSERT_EQ(::chmod(other.path().c_str(), 0755), 0);
 }
 

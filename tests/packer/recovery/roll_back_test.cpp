@@ -259,7 +259,8 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
         {"failure 7, with codes in the path", "T@1F@`1",
          [] {
              packertest::refuseLinks();
-             faults().failNth(Kind::Open, 6);
+             // One more open than without TMP: its folder's.
+             faults().failNth(Kind::Open, 7);
              faults().failNth(Kind::Replace, 1);
          },
          20, errorLine("0020", "Unable to open Player Data File for Writing"), "T@1F@`1/RCTP0.$$$"},
