@@ -457,8 +457,8 @@ TEST_F(Run, ATemporaryNameTakenAfterTheListingIsPassedOver) {
     EXPECT_FALSE(std::filesystem::exists("DVPACK.JNL"));
     struct stat folder {};
     ASSERT_EQ(::stat("PLTMP", &folder), 0);
-    EXPECT_NE(journaled.find(" PLTMP/RCTP1.$$$\n"), std::string::npos) << journaled;
-    EXPECT_NE(journaled.find("\ntempdir " + std::to_string(folder.st_dev) + " " + std::to_string(folder.st_ino) + "\n"),
+    EXPECT_NE(journaled.find(" PLTMP/RCTP1.$$$ "), std::string::npos) << journaled;
+    EXPECT_NE(journaled.find("\ntempdir " + std::to_string(folder.st_dev) + " " + std::to_string(folder.st_ino) + " "),
               std::string::npos)
         << journaled;
 }
