@@ -54,6 +54,8 @@ private:
     std::optional<Failure> checkMail();
     std::optional<Failure> moveAside();
     std::optional<Failure> nameAside();
+    dos::Status nameTempFile();
+    dos::Status renameTempFile();
     std::optional<Failure> openPlayerStreams();
     std::optional<std::int32_t> marriageToSave() const;
     bool numberStays() const;
@@ -95,7 +97,8 @@ private:
     std::int64_t recordCount_ = 0;
     DeletedSlots deleted_;  // as the one read before anything changed found them
     WorkPlan plan_;
-    std::optional<std::string> tempName_;
+    std::optional<std::string> tempName_;  // tempPlace_'s path, once it is chosen
+    TempPlace tempPlace_;
     std::string packedName_;  // the new player file, beside the original until it takes its name
     dos::File temp_;
     dos::FileVersion tempVersion_;  // the original as the loop began to read it

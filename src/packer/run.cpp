@@ -93,8 +93,10 @@ std::optional<Failure> PackingRun::moveAside() {
     showStatus("Creating Temp Player Data File");
     if (const std::optional<Failure> failure = checkMail()) return failure;
     folders_ = RunFolders(started_, playerName_);
-    tempName_ = makeTempName(kTempDirectory, kTempPrefix);
-    if (!tempName_) return Failure::NoTempName;
+    FoundTempPlace found = findTempPlace(kTempDirectory, kTempPrefix);
+    if (!found.place) return found.failure;
+    tempPlace_ = std::move(*found.place);
+    tempName_ = tempPlace_.path();
     // Read before anything changes: a number that can't be read now would
     // name another player once the slots move.
     marriage_ = lookAtMarriageFile();
@@ -113,7 +115,7 @@ std::optional<Failure> PackingRun::moveAside() {
     }
     original_.directory = *directory;
     packedName_ = dos::inCaseStyleOf(kPackedName, playerName_);
-    dos::Result<Journal> journal = Journal::begin(*tempName_, packedName_, original_, playerName_);
+    dos::Result<Journal> journal = Journal::begin(*tempName_, packedName_, original_, playerName_, tempPlace_.identity);
     if (!journal) {
         diagnose(journal.error());
         return Failure::CannotRename;
@@ -127,17 +129,33 @@ std::optional<Failure> PackingRun::moveAside() {
 // no such link, it is moved aside instead. Either way the temporary name is
 // on disk before anything relies on it.
 std::optional<Failure> PackingRun::nameAside() {
-    dos::Status named = dos::linkFile(playerName_, *tempName_);
-    const int err = named ? 0 : named.error().err;
-    if (err == EPERM || err == EOPNOTSUPP || err == EMLINK) named = dos::renameFile(playerName_, *tempName_);
-    if (named) named = dos::syncDirectory(directoryOf(*tempName_));
+    dos::Status named = nameTempFile();
+    while (!named && named.error().err == EEXIST && takeNextName(tempPlace_)) named = renameTempFile();
+    if (named) named = syncTempPlace(tempPlace_);
     if (!named) return diagnosed(Failure::CannotRename, named.error());
     return std::nullopt;
 }
 
+dos::Status PackingRun::nameTempFile() {
+    dos::Status named = linkToTemp(tempPlace_, playerName_);
+    const int err = named ? 0 : named.error().err;
+    if (err == EPERM || err == EOPNOTSUPP || err == EMLINK) named = moveToTemp(tempPlace_, playerName_);
+    return named;
+}
+
+// Another took the name after the folder was listed: the journal names the
+// next free one before it is made, as it named the first.
+dos::Status PackingRun::renameTempFile() {
+    tempName_ = tempPlace_.path();
+    JournalContents contents = journal_.contents();
+    contents.tempName = *tempName_;
+    if (const dos::Status rewritten = journal_.rewriteAs(std::move(contents)); !rewritten) return rewritten;
+    return nameTempFile();
+}
+
 std::optional<Failure> PackingRun::openPlayerStreams() {
     showStatus("Opening Temp Player Data File");
-    dos::Result<dos::File> temp = dos::openFile(*tempName_, dos::OpenMode::ReadBinary);
+    dos::Result<dos::File> temp = openTemp(tempPlace_);
     if (!temp) return diagnosed(Failure::CannotOpenTempFile, temp.error());
     temp_ = std::move(*temp);
     const dos::Result<dos::FileVersion> version = temp_.version();

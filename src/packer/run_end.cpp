@@ -72,12 +72,12 @@ std::optional<std::int32_t> PackingRun::marriageToSave() const {
 // stays and the next run removes the file again.
 void PackingRun::removeTempFile() {
     showStatus("Removing Temp File(s)");
-    if (const dos::Status removed = dos::deleteFile(*tempName_); !removed) {
+    if (const dos::Status removed = deleteTemp(tempPlace_); !removed) {
         report(diagnosed(Failure::CannotRemoveTempFile, removed.error()));
         tempFileLeft_ = true;
         return;
     }
-    if (const dos::Status synced = dos::syncDirectory(directoryOf(*tempName_)); !synced) {
+    if (const dos::Status synced = syncTempPlace(tempPlace_); !synced) {
         diagnose(synced.error());
         diagnose(journal_.name() + " is kept, as the removal of " + *tempName_ +
                  " may not be on disk yet; the next run tidies it up");
@@ -93,8 +93,8 @@ void PackingRun::keepOriginal() {
     const dos::Status kept = backUpOriginal(journal_, playerName_);
     if (kept) return;
     diagnose(kept.error());
-    const dos::Result<dos::Entry> temp = dos::query(*tempName_);
-    tempFileLeft_ = !temp || temp->exists();
+    const dos::Result<bool> temp = tempExists(tempPlace_);
+    tempFileLeft_ = !temp || *temp;
     if (kept.error().err == EXDEV) {
         diagnose(originalStaysText(journal_.contents(), playerName_));
         return;

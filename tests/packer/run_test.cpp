@@ -2,6 +2,7 @@
 // and the screen around the status window.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -166,7 +167,13 @@ TEST_F(Run, FailuresAfterTheWindowOpenedTakeItOffAndStop) {
     const Case cases[] = {
         // The first queries are those of the journal and the player file;
         // the slots that change have no mail file to look up.
-        {"no temporary name", [] { faults().failNth(Kind::Query, 3, dos::Repeat::FromThen); }, 11,
+        // PLTMP's look, then the data directory's one listing, after the mail's.
+        {"no temporary name",
+         [] {
+             faults().failNth(Kind::Query, 3);
+             faults().failNth(Kind::List, 2, dos::Repeat::FromThen);
+         },
+         11,
          errorLine("-010", "Unable to make Temp Player Data File"), unchanged},
         {"the rename fails", [] { faults().failNth(Kind::Rename, 1); }, 20,
          errorLine("-020", "Unable to rename Player Data File"), unchanged},
@@ -528,6 +535,41 @@ TEST_F(Run, MailTheGameWroteByTheOldNumbersPutsTheRunBack) {
         const auto mail4 = after.find("MAIL4.DAT");
         EXPECT_EQ(mail4 == after.end() ? std::nullopt : std::optional<std::string>(mail4->second), c.mail4) << c.what;
     }
+// The temporary name is chosen from one listing of PLTMP; a file another
+// program makes under it before the link is never replaced: the journal
+// names the next free one first, and the run goes on there.
+TEST_F(Run, ATemporaryNameTakenAfterTheListingIsPassedOver) {
+    makeDir("PLTMP");
+    putFile("PLAYER.DAT", kOriginal);
+    std::string journaled;
+    faults().onNth(Kind::Rename, 1, [] { putFile("PLTMP/RCTP0.$$$", "another's"); });
+    faults().onNth(Kind::Rename, 2, [&journaled] { journaled = fileBytes("DVPACK.JNL"); });
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(fileBytes("PLAYER.DAT"), kPacked);
+    EXPECT_EQ(fileBytes("PLTMP/RCTP0.$$$"), "another's");
+    EXPECT_FALSE(std::filesystem::exists("PLTMP/RCTP1.$$$"));
+    EXPECT_FALSE(std::filesystem::exists("DVPACK.JNL"));
+    struct stat folder {};
+    ASSERT_EQ(::stat("PLTMP", &folder), 0);
+    EXPECT_NE(journaled.find(" PLTMP/RCTP1.$$$ "), std::string::npos) << journaled;
+    EXPECT_NE(journaled.find("\ntempdir " + std::to_string(folder.st_dev) + " " + std::to_string(folder.st_ino) + " "),
+              std::string::npos)
+        << journaled;
+}
+
+// TMP names where the user wants the file: where that is no folder the run
+// may write in, nothing else is tried and nothing changes.
+TEST_F(Run, ATmpThatCantBeUsedStopsTheRunWithNothingChanged) {
+    putFile("PLAYER.DAT", kOriginal);
+    makeDir("PLTMP");
+    const EnvSetting tmp("TMP", dir.path() + "/missing");
+    EXPECT_EQ(run(), 20);
+    EXPECT_EQ(fileBytes("PLAYER.DAT"), kOriginal);
+    EXPECT_TRUE(std::filesystem::is_empty("PLTMP"));
+    EXPECT_FALSE(std::filesystem::exists("DVPACK.JNL"));
+    EXPECT_EQ(packertest::takenDiagnostics(),
+              "dvpack: TMP=" + dir.path() + "/missing is not a folder dvpack can write in (open " + dir.path() +
+                  "/missing: No such file or directory)\n");
 }
 
 }  // namespace

@@ -250,9 +250,12 @@ void foreseePacking(const Players& players, const AfterRecovery& after, Forecast
     if (!plan) return foreseeFailure(forecast, Failure::WriteError, {dos::describe(plan.error())});
     forecast.plan = *plan;
     if (plan->refusal) return foreseeFailure(forecast, Failure::UnmovableMail, {*plan->refusal});
-    const std::optional<std::string> tempName = makeTempName(kTempDirectory, kTempPrefix);
-    if (!tempName && !after.tempFileGone) return foreseeFailure(forecast, Failure::NoTempName, takeDiagnostics());
-    forecast.tempName = tempName ? tempNameAfter(*tempName, after.tempFileGone) : *after.tempFileGone;
+    // A TMP the run can't use stops it whatever a recovery frees.
+    const FoundTempPlace temp = findTempPlace(kTempDirectory, kTempPrefix);
+    if (!temp.place && (temp.failure == Failure::CannotRename || !after.tempFileGone)) {
+        return foreseeFailure(forecast, temp.failure, takeDiagnostics());
+    }
+    forecast.tempName = temp.place ? tempNameAfter(temp.place->path(), after.tempFileGone) : *after.tempFileGone;
     if (marriage.mayHoldNumber) {
         return foreseeFailure(forecast, Failure::WriteError,
                     {dos::describe(*marriage.whyUnreadable),

@@ -23,7 +23,8 @@ Journal::Journal(dos::File file, std::string name, JournalContents contents)
     : file_(std::move(file)), name_(std::move(name)), contents_(std::move(contents)) {}
 
 dos::Result<Journal> Journal::begin(const std::string& tempName, const std::string& packedName,
-                                    const OriginalPlayers& original, std::string_view caseReference) {
+                                    const OriginalPlayers& original, std::string_view caseReference,
+                                    const std::optional<dos::DirectoryId>& tempFolder) {
     const std::string name = dos::inCaseStyleOf(kJournalName, caseReference);
     dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::CreateBinary);
     if (!file) return file.error();
@@ -33,9 +34,11 @@ dos::Result<Journal> Journal::begin(const std::string& tempName, const std::stri
     begun.originalChecksum = original.checksum;
     begun.directory = original.directory;
     begun.packedName = packedName;
+    begun.tempFolder = tempFolder;
     Journal journal(std::move(*file), name, std::move(begun));
     dos::Status written = ownAsTheRun(journal.file_);
-    if (written) written = journal.append(beginWords(journal.contents_));
+    const std::vector<std::vector<std::string>> first = firstLines(journal.contents_);
+    if (written) written = journal.appendAll(first.size(), [&first](std::size_t i) { return first[i]; });
     // A journal whose name might not survive a crash announces nothing.
     const dos::Status entered = written ? dos::syncDirectory(kDataDirectory) : written;
     if (!entered) {

@@ -22,9 +22,11 @@ public:
 
     // Makes the journal, named in the case style of caseReference, with its
     // first line, and puts the file and its directory entry on disk.
-    // packedName is where the new player file is written beside the original.
+    // packedName is where the new player file is written beside the original;
+    // tempFolder the folder of TMP or PLTMP that tempName lies in, if it does.
     static dos::Result<Journal> begin(const std::string& tempName, const std::string& packedName,
-                                      const OriginalPlayers& original, std::string_view caseReference);
+                                      const OriginalPlayers& original, std::string_view caseReference,
+                                      const std::optional<dos::DirectoryId>& tempFolder = std::nullopt);
     // Goes on with the journal an interrupted run left, written afresh from
     // contents, so a last line a crash cut short is gone before any follows.
     static dos::Result<Journal> resume(const std::string& name, JournalContents contents);

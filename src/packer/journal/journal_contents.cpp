@@ -178,6 +178,18 @@ bool applyBackup(const std::vector<std::string>& words, JournalContents& content
     return true;
 }
 
+constexpr const char* kTempFolder = "tempdir";
+
+// "tempdir <device> <inode>", once, for a temporary file in a folder of its own.
+bool applyTempFolder(const std::vector<std::string>& words, JournalContents& contents) {
+    if (words.size() != 3 || contents.tempFolder || directoryOf(contents.tempName).empty()) return false;
+    const auto device = numberIn<std::uint64_t>(words[1]);
+    const auto inode = numberIn<std::uint64_t>(words[2]);
+    if (!device || !inode) return false;
+    contents.tempFolder = dos::DirectoryId{*device, *inode};
+    return true;
+}
+
 }  // namespace
 
 std::optional<FileCheck> JournalContents::originalCheck() const {
@@ -245,6 +257,7 @@ bool applyLine(const std::vector<std::string>& words, JournalContents& contents)
         return true;
     }
     if (words[0] == kBackup) return applyBackup(words, contents);
+    if (words[0] == kTempFolder) return applyTempFolder(words, contents);
     if (words.size() == 3) return applyMove(words, contents);
     if (words[0] == "commit") return applyCommit(words, contents);
     return false;
@@ -269,6 +282,15 @@ std::vector<std::string> beginWords(const JournalContents& contents) {
     return words;
 }
 
+std::vector<std::vector<std::string>> firstLines(const JournalContents& contents) {
+    std::vector<std::vector<std::string>> lines{beginWords(contents)};
+    if (contents.tempFolder) {
+        lines.push_back({kTempFolder, std::to_string(contents.tempFolder->device),
+                         std::to_string(contents.tempFolder->inode)});
+    }
+    return lines;
+}
+
 std::vector<std::string> commitWords(const std::optional<FileCheck>& packed,
                                      const std::optional<JournaledMarriage>& marriage) {
     if (!packed) return {"commit", marriage ? std::to_string(marriage->newSlot) : "none"};
@@ -288,7 +310,7 @@ std::vector<std::string> commitWords(const std::optional<FileCheck>& packed,
 }
 
 std::vector<std::vector<std::string>> linesOf(const JournalContents& contents) {
-    std::vector<std::vector<std::string>> lines{beginWords(contents)};
+    std::vector<std::vector<std::string>> lines = firstLines(contents);
     const auto stepsAfter = [&](std::size_t movesBefore) {
         for (const FileStep& step : contents.fileSteps) {
             if (step.movesBefore == movesBefore) lines.push_back(stepWords(step));

@@ -51,9 +51,6 @@ struct JournalContents {
     // directory the run worked in, so a copy of it is recognised.
     std::optional<std::uint32_t> originalChecksum;
     std::optional<dos::DirectoryId> directory;
-    // The absolute folder the temporary name is in, where the journal tells
-    // it: only then may a recovery change that folder.
-    std::optional<dos::DirectoryId> tempFolder;
     std::vector<JournaledMove> moves;  // in the order they were started
     FileSteps fileSteps;               // in the order they were journaled
     // Once the new "PLAYER.DAT" is on disk: its content (since the second
@@ -73,6 +70,10 @@ struct JournalContents {
     std::string backupFolder;
     std::string playerBackup;
     std::string marriageBackup;
+    // The folder of TMP or PLTMP that tempName lies in, as the run found it:
+    // only there is the name the run's own, and only where the journal tells
+    // it may a recovery change an absolute folder. Absent for the data directory.
+    std::optional<dos::DirectoryId> tempFolder;
 
     std::optional<FileCheck> originalCheck() const;
 };
@@ -85,6 +86,9 @@ bool applyLine(const std::vector<std::string>& words, JournalContents& contents)
 
 // The words of each kind of line.
 std::vector<std::string> beginWords(const JournalContents& contents);
+// The begin line, and "tempdir <device> <inode>" after it where the
+// temporary file lies in a folder of its own: written and synced together.
+std::vector<std::vector<std::string>> firstLines(const JournalContents& contents);
 std::vector<std::string> commitWords(const std::optional<FileCheck>& packed,
                                      const std::optional<JournaledMarriage>& marriage);
 std::vector<std::string> stepWords(const FileStep& step);

@@ -29,6 +29,15 @@ bool hasJournaledIdentity(const JournalContents& contents, std::string_view path
     return entry && identityOf(*entry) == contents.original;
 }
 
+// A temporary file in TMP's folder or PLTMP is the run's only in the folder
+// the run journaled; where that folder is gone or another, or can't be told,
+// the name is left to whoever has it now.
+bool journaledFolderStands(const JournalContents& contents) {
+    if (!contents.tempFolder) return true;
+    const dos::Result<std::optional<TempPlace>> place = journaledTempPlace(contents.tempName, contents.tempFolder);
+    return place && place->has_value();
+}
+
 // The journaled path first where it may be looked at, then the run's temporary places.
 std::vector<std::string> candidates(const JournalContents& contents, TempAccess access) {
     std::vector<std::string> paths;
@@ -72,7 +81,7 @@ DiskState lookAtDisk(const JournalContents& contents, std::string_view playerNam
     }
     for (const std::string& path : candidates(contents, disk.tempAccess)) {
         const bool ours = path == contents.tempName && disk.tempAccess == TempAccess::Change &&
-                          hasJournaledIdentity(contents, path);
+                          hasJournaledIdentity(contents, path) && journaledFolderStands(contents);
         // Anywhere else an identity proves nothing: only the content tells.
         if (!ours && !holdsOriginalContent(contents, path)) continue;
         if (!disk.original || (ours && !disk.original->ours)) disk.original = OriginalCopy{path, ours};

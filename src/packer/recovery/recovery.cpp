@@ -61,10 +61,14 @@ MarriageUpdate saveMarriage(Journal& journal, std::int32_t slot) {
     return saveNewSlot(slot);
 }
 
-// The temporary file's removal is on disk before the journal's.
-dos::Status dropTempFile(const std::string& tempName) {
-    if (const dos::Status removed = dos::deleteFile(tempName); !removed) return removed;
-    return dos::syncDirectory(directoryOf(tempName));
+// The temporary file's removal is on disk before the journal's; it goes only
+// from the folder the run journaled.
+dos::Status dropTempFile(const JournalContents& contents) {
+    const dos::Result<std::optional<TempPlace>> place = journaledTempPlace(contents.tempName, contents.tempFolder);
+    if (!place) return place.error();
+    if (!*place) return {};
+    if (const dos::Status removed = deleteTemp(**place); !removed) return removed;
+    return syncTempPlace(**place);
 }
 
 struct Finished {
@@ -83,7 +87,7 @@ Finished finishCommitted(Journal& journal, const RecoveryPlan& plan) {
         case RecoveryStepKind::BackUpOriginal: taken = keepOriginal(journal, plan.playerName); break;
         case RecoveryStepKind::WriteRestoreNote: taken = writeRestoreNote(journal.contents(), plan.playerName); break;
         case RecoveryStepKind::DropHeldMail: dropHeld(journal.contents()); break;
-        case RecoveryStepKind::DeleteTempFile: taken = dropTempFile(step.path); break;
+        case RecoveryStepKind::DeleteTempFile: taken = dropTempFile(journal.contents()); break;
         default: break;
         }
         if (!taken) return {taken, false};

@@ -47,12 +47,15 @@ dos::Status dropPackedFile(const std::string& packedName) {
 // Two names of the original end only by the temporary one going, last. A
 // removal that may not be on disk is only told of: should the name come
 // back, it is one more name of the player file, found as a leftover.
-dos::Status dropSecondName(const std::string& tempName, const std::string& playerName) {
-    const dos::Result<bool> same = sameFile(tempName, playerName);
+dos::Status dropSecondName(const JournalContents& contents, const std::string& playerName) {
+    const dos::Result<std::optional<TempPlace>> place = journaledTempPlace(contents.tempName, contents.tempFolder);
+    if (!place) return place.error();
+    if (!*place) return {};
+    const dos::Result<bool> same = sameFile(contents.tempName, playerName);
     if (!same) return same.error();
     if (!*same) return {};
-    if (const dos::Status removed = dos::deleteFile(tempName); !removed) return removed;
-    if (const dos::Status synced = dos::syncDirectory(directoryOf(tempName)); !synced) diagnose(synced.error());
+    if (const dos::Status removed = deleteTemp(**place); !removed) return removed;
+    if (const dos::Status synced = syncTempPlace(**place); !synced) diagnose(synced.error());
     return {};
 }
 
@@ -286,7 +289,7 @@ dos::Status takeStep(Journal& journal, const RecoveryStep& step, const std::stri
     case RecoveryStepKind::CopyOriginalIn: return copyPlayersIn(journal, step.path, playerName);
     case RecoveryStepKind::OriginalNowhere: return dos::Error{dos::Op::Replace, ENOENT, step.path, playerName};
     case RecoveryStepKind::UndoMail: return undoMail(journal, playerName);
-    case RecoveryStepKind::DropSecondName: return dropSecondName(step.path, playerName);
+    case RecoveryStepKind::DropSecondName: return dropSecondName(journal.contents(), playerName);
     default: return {};
     }
 }

@@ -242,4 +242,18 @@ Status syncFolder(const Folder& folder) {
     return {};
 }
 
+Result<DirectoryId> identifyFolder(const Folder& folder) {
+    if (const Injected fault = faults().enter(Kind::Query)) return errorOf(Op::Query, folder.path(), fault.err);
+    struct stat st {};
+    if (::fstat(descriptorOf(&folder), &st) != 0) return errorOf(Op::Query, folder.path(), errno);
+    return DirectoryId{st.st_dev, st.st_ino};
+}
+
+Status mayChangeFolder(const Folder& folder) {
+    if (::faccessat(descriptorOf(&folder), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        return errorOf(Op::Query, folder.path(), errno);
+    }
+    return {};
+}
+
 }  // namespace dos

@@ -9,6 +9,7 @@
 #include <utility>
 #include <string_view>
 
+#include "platform/dos/directory.h"
 #include "platform/dos/file.h"
 #include "platform/dos/result.h"
 
@@ -101,5 +102,13 @@ Result<std::optional<FileId>> identifyInFolder(const Folder& folder, std::string
 
 // Puts the folder's entries on disk.
 Status syncFolder(const Folder& folder);
+
+// Which directory the open folder is, whatever now has its name: counted and
+// failed as a query.
+Result<DirectoryId> identifyFolder(const Folder& folder);
+
+// Whether this process, as its effective account, may make and remove names
+// in the folder: failed, as a query, with EACCES or EROFS where it may not.
+Status mayChangeFolder(const Folder& folder);
 
 }  // namespace dos

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -26,7 +27,7 @@ Type typeOf(mode_t mode) {
 }
 
 // d_type where the file system gives it, else the entry's own lstat.
-Type typeOf(const std::string& dir, const dirent& entry) {
+Type typeOf(int dirFd, const dirent& entry) {
     switch (entry.d_type) {
     case DT_REG: return Type::File;
     case DT_DIR: return Type::Directory;
@@ -35,7 +36,7 @@ Type typeOf(const std::string& dir, const dirent& entry) {
     default: return Type::Other;
     }
     struct stat st {};
-    if (::lstat(detail::joinPath(dir, entry.d_name).c_str(), &st) != 0) return Type::Other;
+    if (::fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Type::Other;
     return typeOf(st.st_mode);
 }
 
@@ -63,13 +64,9 @@ Result<std::string> systemPath(std::string_view dir) {
     return found->path();
 }
 
-// withVersions: each kept entry looked at too.
-Result<Listing> readListing(std::string_view dir, const std::function<bool(std::string_view)>& keep, bool withVersions) {
-    if (const Injected fault = faults().enter(Kind::List)) return errorOf(Op::List, dir, fault.err);
-    const Result<std::string> path = systemPath(dir);
-    if (!path) return path.error();
-    DIR* stream = ::opendir(path->c_str());
-    if (stream == nullptr) return errorOf(Op::List, dir, errno);
+// Reads the stream to its end and closes it; withVersions: each kept entry looked at too.
+Result<Listing> listStream(DIR* stream, std::string_view dir, const std::function<bool(std::string_view)>& keep,
+                           bool withVersions) {
     Listing listing;
     struct stat st {};
     if (::fstat(::dirfd(stream), &st) == 0) {
@@ -80,7 +77,7 @@ Result<Listing> readListing(std::string_view dir, const std::function<bool(std::
     while (const dirent* entry = ::readdir(stream)) {
         if (!isDotOrDotDot(entry->d_name) && keep(entry->d_name)) {
             Listed listed{entry->d_name, Type::Other};
-            if (!withVersions) listed.type = typeOf(*path, *entry);
+            if (!withVersions) listed.type = typeOf(::dirfd(stream), *entry);
             if (!withVersions || lookAt(::dirfd(stream), listed)) listing.entries.push_back(std::move(listed));
         }
         errno = 0;
@@ -89,6 +86,15 @@ Result<Listing> readListing(std::string_view dir, const std::function<bool(std::
     ::closedir(stream);
     if (err != 0) return errorOf(Op::List, dir, err);
     return listing;
+}
+
+Result<Listing> readListing(std::string_view dir, const std::function<bool(std::string_view)>& keep, bool withVersions) {
+    if (const Injected fault = faults().enter(Kind::List)) return errorOf(Op::List, dir, fault.err);
+    const Result<std::string> path = systemPath(dir);
+    if (!path) return path.error();
+    DIR* stream = ::opendir(path->c_str());
+    if (stream == nullptr) return errorOf(Op::List, dir, errno);
+    return listStream(stream, dir, keep, withVersions);
 }
 
 }  // namespace
@@ -103,6 +109,20 @@ Result<Listing> listDirectory(std::string_view dir, const std::function<bool(std
 
 Result<Listing> listWithVersions(std::string_view dir, const std::function<bool(std::string_view)>& keep) {
     return readListing(dir, keep, true);
+}
+
+// A descriptor of its own, read from the start: the folder's stays where it is.
+Result<Listing> listFolder(const Folder& folder, const std::function<bool(std::string_view)>& keep) {
+    if (const Injected fault = faults().enter(Kind::List)) return errorOf(Op::List, folder.path(), fault.err);
+    const int fd = ::openat(detail::descriptorOf(&folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errorOf(Op::List, folder.path(), errno);
+    DIR* stream = ::fdopendir(fd);
+    if (stream == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        return errorOf(Op::List, folder.path(), err);
+    }
+    return listStream(stream, folder.path(), keep, false);
 }
 
 }  // namespace dos

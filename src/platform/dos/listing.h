@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos/file.h"
+#include "platform/dos/folder.h"
 #include "platform/dos/query.h"
 #include "platform/dos/result.h"
 
@@ -43,5 +44,9 @@ Result<Listing> listDirectory(std::string_view dir, const std::function<bool(std
 // read of the directory: for a program that must tell later whether a file
 // changed. An entry gone before it could be looked at is left out.
 Result<Listing> listWithVersions(std::string_view dir, const std::function<bool(std::string_view)>& keep);
+
+// The same for a folder held open, read through its descriptor: one read of
+// it, whatever has its name meanwhile.
+Result<Listing> listFolder(const Folder& folder, const std::function<bool(std::string_view)>& keep);
 
 }  // namespace dos

@@ -71,9 +71,13 @@ TEST_F(Diagnostics, OneLineForEachFailureTheRunReported) {
          "dvpack: PLAYER.DAT: 235 bytes is less than one 236-byte record\n"},
         {"237 bytes, in lower case", [] { putFile("player.dat", records("L") + "x"); }, 50,
          "dvpack: player.dat: 237 bytes is not a whole number of 236-byte records\n"},
-        {"no temporary name", packable([] { faults().failNth(Kind::Query, 2, dos::Repeat::FromThen); }), 11,
-         "dvpack: query PLTMP/RCTP0.$$$: Input/output error\n"
-         "dvpack: query RCTP0.$$$: Input/output error\n"},
+        // PLTMP's look, then the data directory's one listing.
+        {"no temporary name",
+         packable([] {
+             faults().failNth(Kind::Query, 2);
+             faults().failNth(Kind::List, 2, dos::Repeat::FromThen);
+         }),
+         11, "dvpack: query PLTMP: Input/output error\ndvpack: list the current directory: Input/output error\n"},
         {"the rename fails", packable([] { faults().failNth(Kind::Rename, 1, dos::Repeat::Once, EXDEV); }), 20,
          "dvpack: link PLAYER.DAT to RCTP0.$$$: Invalid cross-device link\n"},
         {"the temporary file won't open", packable([] { faults().failNth(Kind::Open, 4); }), 40,

@@ -406,6 +406,48 @@ TEST_F(JournalFile, ABackupsLinesReadBackAndOnesOutOfPlaceAreDamage) {
     }
 }
 
+// The folder a temporary file in TMP or PLTMP lies in is journaled with the
+// begin line, read back, and kept by a rewrite; a journal without it still
+// reads, and one that names it twice, or for a temporary file in the data
+// directory itself, is damage.
+TEST_F(JournalFile, TheTemporaryFilesFolderReadsBackAndIsKept) {
+    const OriginalPlayers original{{472, 7, 99}, 0, {7, 12}};
+    dos::Result<Journal> begun =
+        Journal::begin("/var/tmp/RCTP2.$$$", "PLAYER.PAK", original, "PLAYER.DAT", dos::DirectoryId{8, 4242});
+    ASSERT_TRUE(begun);
+    const std::string begin =
+        journalLine({"begin", "v3", "472", "0", "7", "99", "7", "12", "PLAYER.PAK", "/var/tmp/RCTP2.$$$"});
+    const std::string folder = journalLine({"tempdir", "8", "4242"});
+    EXPECT_EQ(fileBytes("DVPACK.JNL"), begin + folder);
+    const std::string commit = journalLine({"commit", "v2", "236", "9", "none"});
+    putFile("DVPACK.JNL", begin + folder + commit);
+    dos::Result<std::optional<FoundJournal>> read = readJournal();
+    ASSERT_TRUE(read && *read && (*read)->contents);
+    EXPECT_EQ((*read)->contents->tempFolder, (dos::DirectoryId{8, 4242}));
+    ASSERT_TRUE(Journal::resume((*read)->name, *(*read)->contents).ok());
+    EXPECT_EQ(fileBytes("DVPACK.JNL"), begin + folder + commit);
+
+    putFile("DVPACK.JNL", begin + commit);
+    read = readJournal();
+    ASSERT_TRUE(read && *read && (*read)->contents);
+    EXPECT_EQ((*read)->contents->tempFolder, std::nullopt);
+
+    const std::string here = journalLine({"begin", "v3", "472", "0", "7", "99", "7", "12", "PLAYER.PAK", "RCTP0.$$$"});
+    const std::string more = journalLine({"unplaced"});
+    const std::vector<std::string> damaged = {
+        begin + folder + folder + more,
+        here + folder + more,
+        begin + journalLine({"tempdir", "8"}) + more,
+        begin + journalLine({"tempdir", "8", "x"}) + more,
+    };
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        putFile("DVPACK.JNL", damaged[i]);
+        read = readJournal();
+        ASSERT_FALSE(read.ok()) << i;
+        EXPECT_EQ(read.error().err, EBADMSG) << i;
+    }
+}
+
 // Cut at every byte, a placement line is no line and only the last may be;
 // a whole one that doesn't read is damage.
 TEST_F(JournalFile, APlacementLineCutAnywhereIsTornAndAWrongOneIsDamage) {

@@ -396,6 +396,25 @@ TEST_F(Recovery, AFileUnderTheTemporaryNameWithAnotherIdentityIsLeftAlone) {
     EXPECT_EQ(fileBytes(temp), "another run's players");
 }
 
+// TMP's folder replaced by another while the run was cut off: a name there
+// is no file of the run's, even one more name of the original, and stays.
+TEST_F(Recovery, ATemporaryFileInAnotherFolderThanTheJournaledOneIsLeftAlone) {
+    const TempDir shared;
+    const std::string journaled = shared.path() + "/tmp";
+    const std::string moved = shared.path() + "/moved";
+    ASSERT_EQ(::mkdir(journaled.c_str(), 0755), 0);
+    const EnvSetting tmp("TMP", journaled);
+    // After the commit, before the temporary file is deleted.
+    freshCase();
+    EXPECT_EQ(runInChild(cutOffAt(Kind::Delete, 3)), kCutOff);
+    ASSERT_EQ(::rename(journaled.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(::mkdir(journaled.c_str(), 0755), 0);
+    ASSERT_EQ(::link((moved + "/RCTP0.$$$").c_str(), (journaled + "/RCTP0.$$$").c_str()), 0);
+    EXPECT_EQ(runInChild(), 1);
+    EXPECT_EQ(snapshot(), kAfter);
+    EXPECT_EQ(fileBytes(journaled + "/RCTP0.$$$"), kOriginal);
+}
+
 TEST_F(Recovery, AJournalWhoseOriginalIsGoneStopsTheRunWithNothingChanged) {
     const TempDir shared;
     const EnvSetting tmp("TMP", shared.path());

@@ -260,6 +260,7 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
         {"failure 7, with codes in the path", "T@1F@`1",
          [] {
              packertest::refuseLinks();
+             // One more open than without TMP: its folder's.
              faults().failNth(Kind::Open, 7);
              faults().failNth(Kind::Replace, 1);
          },
