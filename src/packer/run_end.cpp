@@ -70,6 +70,10 @@ std::optional<std::int32_t> PackingRun::marriageToSave() const {
 // stays and the next run removes the file again.
 void PackingRun::removeTempFile() {
     showStatus("Removing Temp File(s)");
+    if (leases_.brokenOn(playerName_)) {
+        keepOpenedOriginal();
+        return;
+    }
     if (const dos::Status removed = dos::deleteFile(*tempName_); !removed) {
         report(diagnosed(Failure::CannotRemoveTempFile, removed.error()));
         tempFileLeft_ = true;
@@ -81,6 +85,16 @@ void PackingRun::removeTempFile() {
                  " may not be on disk yet; the next run tidies it up");
         keepJournal_ = true;
     }
+}
+
+// A game that opened the player file as the packed one took its name has
+// the original open, and may write to it: its last name stays, for the
+// operator to see to.
+void PackingRun::keepOpenedOriginal() {
+    report(Failure::CannotRemoveTempFile);
+    diagnose("a process had " + playerName_ + " open as the packed file took its name; the file it has stays as " +
+             *tempName_);
+    tempFileLeft_ = true;
 }
 
 // Instead of its removal the temporary file, now the original's only name,
@@ -144,6 +158,7 @@ RunSummary PackingRun::summary() const {
 
 void PackingRun::cleanUp() {
     showStatus("Cleaning Up");
+    leases_.releaseAll();
     (void)player_.close();
     (void)temp_.close();
     tempName_.reset();
@@ -180,6 +195,8 @@ int PackingRun::stop(Failure failure) {
 // The partial new file goes first, replaced by the original; where that
 // fails the operator learns where the players are.
 int PackingRun::rollBack(Failure failure) {
+    // The undo opens the files itself, which a lease held would refuse.
+    leases_.releaseAll();
     (void)player_.close();
     (void)temp_.close();
     const bool playersBack = putBack(journal_, playerName_);
@@ -195,6 +212,7 @@ int PackingRun::rollBack(Failure failure) {
 // Where the players can't be put back, the line says where they are, with
 // the number of the roll-back's own failure.
 int PackingRun::stopBySignal() {
+    leases_.releaseAll();
     (void)player_.close();
     (void)temp_.close();
     if (!putBack(journal_, playerName_)) {

@@ -6,8 +6,9 @@
 // From here on a termination signal is held.
 void holdTerminationSignals();
 
-// A termination signal came while held: the run is to stop at its next
-// safe point, and without pauses or animations.
+// A termination signal came while held, or a lease the run holds broke (a
+// game opens a file and waits for it): the run is to stop at its next safe
+// point, and without pauses or animations.
 bool stopRequested();
 
 // Lets the signals through again, unless one came: that one then ends the
