@@ -131,6 +131,7 @@ std::optional<Failure> PackingRun::moveAside() {
 // the commit) or finishes at once (after it). MARRAGE.DAT, read already, is
 // only leased: it is replaced by a rename, never opened again.
 std::optional<Failure> PackingRun::leaseOriginal() {
+    showStatus("Opening Temp Player Data File");
     dos::Result<dos::File> original = dos::openFile(playerName_, dos::OpenMode::ReadBinary);
     if (!original) return diagnosed(Failure::CannotOpenTempFile, original.error());
     temp_ = std::move(*original);
@@ -169,7 +170,6 @@ std::optional<Failure> PackingRun::nameAside() {
 }
 
 std::optional<Failure> PackingRun::openPlayerStreams() {
-    showStatus("Opening Temp Player Data File");
     // Taken after the link, which changes the original's change time.
     const dos::Result<dos::FileVersion> version = temp_.version();
     if (!version) return diagnosed(Failure::CannotOpenTempFile, version.error());

@@ -31,7 +31,8 @@ void PackingRun::saveMarriage() {
         return;
     }
     showStatus("Writing Marrage Data File");
-    if (saveNewSlot(*slot) == MarriageUpdate::Failed) {
+    // The file is read again only once its lease is let go: the run's own open would break it.
+    if (saveNewSlot(*slot, [this] { leases_.release(kMarriageFile); }) == MarriageUpdate::Failed) {
         report(Failure::CannotSaveMarriage);
         keepJournal_ = true;
         diagnose("MARRAGE.DAT keeps its old number; " + journal_.name() + " is kept, and the next run saves it");

@@ -37,6 +37,7 @@ std::optional<std::string> RunLeases::taken(dos::Result<dos::Lease> lease, const
 
 std::optional<std::string> RunLeases::broken() const {
     for (const Held& held : held_) {
+        if (!held.lease.taken()) continue;
         if (process::leaseBrokenOn(held.lease.descriptor()) || !held.lease.holds()) return held.name;
     }
     return std::nullopt;
@@ -44,9 +45,17 @@ std::optional<std::string> RunLeases::broken() const {
 
 bool RunLeases::brokenOn(const std::string& name) const {
     for (const Held& held : held_) {
-        if (held.name == name) return process::leaseBrokenOn(held.lease.descriptor()) || !held.lease.holds();
+        if (held.name == name && held.lease.taken()) {
+            return process::leaseBrokenOn(held.lease.descriptor()) || !held.lease.holds();
+        }
     }
     return false;
+}
+
+void RunLeases::release(const std::string& name) noexcept {
+    for (Held& held : held_) {
+        if (held.name == name) held.lease.release();
+    }
 }
 
 void RunLeases::releaseAll() noexcept {

@@ -28,6 +28,8 @@ public:
     // Whether the lease held under this name broke.
     bool brokenOn(const std::string& name) const;
 
+    // The one lease of that name, for the run to open the file itself.
+    void release(const std::string& name) noexcept;
     // The waiting openers go in; safe to call more than once.
     void releaseAll() noexcept;
 

@@ -147,7 +147,8 @@ TEST_F(Leases, AGameOpeningThePlayerFileDuringTheRunLosesNothing) {
     };
     const std::string opened = "PLAYER.DAT was opened by another process during the run; the run is put back";
     const Case cases[] = {
-        {"as the journal begins, writing", Moment::JournalBegun, O_RDWR, 100, kOriginal, "the run is put back"},
+        // Let in before the lease, the game's write is found by the lease refused or by the checksum.
+        {"as the journal begins, writing", Moment::JournalBegun, O_RDWR, 100, kOriginal, ""},
         {"in the record loop, writing", Moment::PackedBeingWritten, O_RDWR, 100, kOriginal, opened.c_str()},
         {"in the record loop, only reading", Moment::PackedBeingWritten, O_RDONLY, 100, kOriginal, opened.c_str()},
         {"once committed, writing", Moment::Committed, O_RDWR, 1, kPacked, ""},
@@ -173,6 +174,23 @@ TEST_F(Leases, AGameOpeningThePlayerFileDuringTheRunLosesNothing) {
         EXPECT_FALSE(present("DVPACK.JNL")) << c.what;
         EXPECT_FALSE(present("RCTP0.$$$")) << c.what;
     }
+}
+
+// Another user's files, which a run without CAP_LEASE can't lease: the run
+// goes on, packs, and says once what goes undetected.
+TEST_F(Leases, WhereTheFilesCantBeLeasedTheRunGoesOnAndSaysSoOnce) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run dvpack as another user";
+    ASSERT_EQ(::chmod(game.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod("PLAYER.DAT", 0666), 0);
+    ASSERT_EQ(::chmod("MARRAGE.DAT", 0666), 0);
+    const e2e::Outcome outcome =
+        e2e::runDvpack(game.path(), {}, {}, {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    const std::string line = "dvpack: warning: file leases are not available here: a game that opens the files "
+                             "during the run is not detected\n";
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_TRUE(contains(outcome.err, line)) << outcome.err;
+    EXPECT_EQ(outcome.err.find(line), outcome.err.rfind(line)) << "once a run";
+    EXPECT_TRUE(fileBytes("PLAYER.DAT") == kPacked);
 }
 
 }  // namespace
