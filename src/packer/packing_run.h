@@ -15,6 +15,7 @@
 #include "packer/base/interruption.h"
 #include "packer/base/names.h"
 #include "packer/base/owners.h"
+#include "packer/base/run_leases.h"
 #include "packer/game/examined_player.h"
 #include "packer/game/marriage.h"
 #include "packer/game/temp_name.h"
@@ -53,6 +54,8 @@ private:
     std::optional<Failure> testPlayerFile();
     std::optional<Failure> checkMail();
     std::optional<Failure> moveAside();
+    std::optional<Failure> leaseOriginal();
+    std::optional<Failure> leasesKept();
     std::optional<Failure> nameAside();
     dos::Status nameTempFile();
     dos::Status renameTempFile();
@@ -67,6 +70,7 @@ private:
     void saveMarriage();
     void dropHeldMail();
     void removeTempFile();
+    void keepOpenedOriginal();
     void keepOriginal();
     void writeNote();
     void removeJournal();
@@ -100,8 +104,9 @@ private:
     std::optional<std::string> tempName_;  // tempPlace_'s path, once it is chosen
     TempPlace tempPlace_;
     std::string packedName_;  // the new player file, beside the original until it takes its name
-    dos::File temp_;
+    dos::File temp_;                // the original, opened by its own name before the link
     dos::FileVersion tempVersion_;  // the original as the loop began to read it
+    RunLeases leases_;              // released before the streams close
     Journal journal_;
     RunFolders folders_;
     MarriageFile marriage_;

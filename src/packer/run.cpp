@@ -37,6 +37,7 @@ int PackingRun::perform() {
     TextScreen::setCursorShape(kHiddenStart, kHiddenEnd);
     window_.explode();
     if (const std::optional<Failure> failure = moveAside()) return stop(*failure);
+    if (const std::optional<Failure> failure = leaseOriginal()) return rollBack(*failure);
     // A name made before its sync failed is taken back like every later step.
     if (const std::optional<Failure> failure = nameAside()) return rollBack(*failure);
     if (const std::optional<Failure> failure = openPlayerStreams()) return rollBack(*failure);
@@ -44,6 +45,7 @@ int PackingRun::perform() {
     // The plan came before the marriage file was read: the loop follows the married slot itself.
     plan_.marriedSlot = marriage_.marriedSlot;
     compacted_ = compactRecords(temp_, player_, plan_, folders_, journal_);
+    if (const std::optional<Failure> failure = leasesKept()) return rollBack(*failure);
     if (compacted_.interrupted) return stopBySignal();
     if (compacted_.recordError) {
         diagnose(*compacted_.recordError);
@@ -51,6 +53,7 @@ int PackingRun::perform() {
     }
     if (const std::optional<Failure> failure = checkCopied()) return rollBack(*failure);
     if (const std::optional<Failure> failure = announceBackup()) return rollBack(*failure);
+    if (const std::optional<Failure> failure = leasesKept()) return rollBack(*failure);
     if (const std::optional<Failure> failure = putPackedInPlace()) return rollBack(*failure);
     if (const std::optional<Failure> failure = commit()) return rollBack(*failure);
     if (compacted_.mailErrorCount != 0) report(Failure::MailError);
@@ -124,6 +127,37 @@ std::optional<Failure> PackingRun::moveAside() {
     return std::nullopt;
 }
 
+// The original is read through the descriptor its lease is held on: an
+// open of its own, under any name, would break it. A game that opens a file
+// of the run from here on waits in its open, and the run steps back (before
+// the commit) or finishes at once (after it). MARRAGE.DAT, read already, is
+// only leased: it is replaced by a rename, never opened again.
+std::optional<Failure> PackingRun::leaseOriginal() {
+    showStatus("Opening Temp Player Data File");
+    dos::Result<dos::File> original = dos::openFile(playerName_, dos::OpenMode::ReadBinary);
+    if (!original) return diagnosed(Failure::CannotOpenTempFile, original.error());
+    temp_ = std::move(*original);
+    if (temp_.id() != dos::FileId{original_.identity.device, original_.identity.inode}) {
+        diagnose(playerName_ + " is not the file read before the run began: it was replaced meanwhile");
+        return Failure::WriteError;
+    }
+    std::optional<std::string> open = leases_.hold(temp_, playerName_);
+    if (!open) open = leases_.holdByName(kMarriageFile);
+    if (!open) return std::nullopt;
+    diagnose(openedDuringRun(*open) + "; the run is put back");
+    return Failure::WriteError;
+}
+
+// Every lease still holds, or the run steps back: a game waits in its open
+// of the file, and once let in must find the original, with nothing lost.
+// A run that was stopped finds a lease the kernel took away meanwhile.
+std::optional<Failure> PackingRun::leasesKept() {
+    const std::optional<std::string> broken = leases_.broken();
+    if (!broken) return std::nullopt;
+    diagnose(openedDuringRun(*broken) + "; the run is put back");
+    return Failure::WriteError;
+}
+
 // The original keeps its name for the whole run, so the game never finds it
 // missing: the temporary name is a second one. Where the file system allows
 // no such link, it is moved aside instead. Either way the temporary name is
@@ -154,10 +188,7 @@ dos::Status PackingRun::renameTempFile() {
 }
 
 std::optional<Failure> PackingRun::openPlayerStreams() {
-    showStatus("Opening Temp Player Data File");
-    dos::Result<dos::File> temp = openTemp(tempPlace_);
-    if (!temp) return diagnosed(Failure::CannotOpenTempFile, temp.error());
-    temp_ = std::move(*temp);
+    // Taken after the link, which changes the original's change time.
     const dos::Result<dos::FileVersion> version = temp_.version();
     if (!version) return diagnosed(Failure::CannotOpenTempFile, version.error());
     tempVersion_ = *version;
@@ -167,6 +198,10 @@ std::optional<Failure> PackingRun::openPlayerStreams() {
     player_ = std::move(*player);
     if (const dos::Status owned = keepOwnership(player_, temp_); !owned) {
         return diagnosed(Failure::CannotCreatePlayerFile, owned.error());
+    }
+    if (const std::optional<std::string> open = leases_.hold(player_, packedName_)) {
+        diagnose(openedDuringRun(*open) + "; the run is put back");
+        return Failure::WriteError;
     }
     return std::nullopt;
 }

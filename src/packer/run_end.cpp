@@ -31,7 +31,8 @@ void PackingRun::saveMarriage() {
         return;
     }
     showStatus("Writing Marrage Data File");
-    if (saveNewSlot(*slot) == MarriageUpdate::Failed) {
+    // The file is read again only once its lease is let go: the run's own open would break it.
+    if (saveNewSlot(*slot, [this] { leases_.release(kMarriageFile); }) == MarriageUpdate::Failed) {
         report(Failure::CannotSaveMarriage);
         keepJournal_ = true;
         diagnose("MARRAGE.DAT keeps its old number; " + journal_.name() + " is kept, and the next run saves it");
@@ -72,6 +73,10 @@ std::optional<std::int32_t> PackingRun::marriageToSave() const {
 // stays and the next run removes the file again.
 void PackingRun::removeTempFile() {
     showStatus("Removing Temp File(s)");
+    if (leases_.brokenOn(playerName_)) {
+        keepOpenedOriginal();
+        return;
+    }
     if (const dos::Status removed = deleteTemp(tempPlace_); !removed) {
         report(diagnosed(Failure::CannotRemoveTempFile, removed.error()));
         tempFileLeft_ = true;
@@ -83,6 +88,16 @@ void PackingRun::removeTempFile() {
                  " may not be on disk yet; the next run tidies it up");
         keepJournal_ = true;
     }
+}
+
+// A game that opened the player file as the packed one took its name has
+// the original open, and may write to it: its last name stays, for the
+// operator to see to.
+void PackingRun::keepOpenedOriginal() {
+    report(Failure::CannotRemoveTempFile);
+    diagnose("a process had " + playerName_ + " open as the packed file took its name; the file it has stays as " +
+             *tempName_);
+    tempFileLeft_ = true;
 }
 
 // Instead of its removal the temporary file, now the original's only name,
@@ -146,6 +161,7 @@ RunSummary PackingRun::summary() const {
 
 void PackingRun::cleanUp() {
     showStatus("Cleaning Up");
+    leases_.releaseAll();
     (void)player_.close();
     (void)temp_.close();
     tempName_.reset();
@@ -182,6 +198,8 @@ int PackingRun::stop(Failure failure) {
 // The partial new file goes first, replaced by the original; where that
 // fails the operator learns where the players are.
 int PackingRun::rollBack(Failure failure) {
+    // The undo opens the files itself, which a lease held would refuse.
+    leases_.releaseAll();
     (void)player_.close();
     (void)temp_.close();
     const bool playersBack = putBack(journal_, playerName_);
@@ -197,6 +215,7 @@ int PackingRun::rollBack(Failure failure) {
 // Where the players can't be put back, the line says where they are, with
 // the number of the roll-back's own failure.
 int PackingRun::stopBySignal() {
+    leases_.releaseAll();
     (void)player_.close();
     (void)temp_.close();
     if (!putBack(journal_, playerName_)) {

@@ -1,6 +1,7 @@
 // The whole run in-process: its exit codes, what each failure leaves on disk,
 // and the screen around the status window.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "console/page_view.h"
 #include "console/screen.h"
 #include "game_dir.h"
+#include "packer/base/diagnostics.h"
 #include "packer/report/summary.h"
 #include "packer/run.h"
 #include "packer_test.h"
@@ -199,23 +201,24 @@ TEST_F(Run, FailuresAfterTheWindowOpenedTakeItOffAndStop) {
          [] {
              putFile("MAIL2.DAT", "two\r\n");
              putFile("MAIL4.DAT", "four\r\n");
-             faults().onNth(Kind::Open, 6, [] { putFile("RCTP0.$$$", records("LDDDL")); });
+             faults().onNth(Kind::Open, 6, [] { putFile("PLAYER.DAT", records("LDDDL")); });
          },
          100, errorLine("0100", "File Write Error"),
          {{"PLAYER.DAT", records("LDDDL")}, {"MARRAGE.DAT", "4"}, {"MAIL2.DAT", "two\r\n"}, {"MAIL4.DAT", "four\r\n"}}},
-        // A game writing through a handle it opened before the run, once the
-        // loop has read that part: no checksum tells, the file's change time
-        // does, and the write stays in the player file.
+        // A game opening the file to write a record once the loop has read
+        // that part: the lease makes it wait (here, not blocking, it is
+        // refused), and the run steps back with nothing changed.
         {"a record written once it was read",
          [] {
              faults().onNth(Kind::Write, 2, [] {
-                 std::fstream original("RCTP0.$$$", std::ios::in | std::ios::out | std::ios::binary);
-                 original.seekp(4 * 236);
-                 original << liveRecord(9);
+                 const int fd = ::open("RCTP0.$$$", O_RDWR | O_NONBLOCK);
+                 if (fd >= 0) {
+                     (void)!::pwrite(fd, liveRecord(9).data(), 236, 4 * 236);
+                     ::close(fd);
+                 }
              });
          },
-         100, errorLine("0100", "File Write Error"),
-         {{"PLAYER.DAT", records("LDLD") + liveRecord(9)}, {"MARRAGE.DAT", "4"}}},
+         100, errorLine("0100", "File Write Error"), unchanged},
         // It could neither move nor be set aside: found before anything changes.
         {"a read-only mail file that would have to move",
          [] {
@@ -424,6 +427,26 @@ TEST_F(Run, AMarriageFileWithoutANumberIsLeftAsItWas) {
     EXPECT_EQ(faults().calls(Kind::Open), 6u);
     EXPECT_EQ(snapshot(), (Snapshot{{"PLAYER.DAT", kPacked}, {"MARRAGE.DAT", "nobody\r\n"}}));
     EXPECT_EQ(currentPage(), before);
+}
+
+// A game that opened the player file just as the packed one took its name
+// has the original: its last name stays, told of, and the run completes.
+TEST_F(Run, AGameOpeningTheOriginalAsThePackedFileTakesItsNameKeepsIt) {
+    putFile("PLAYER.DAT", kOriginal);
+    putFile("MARRAGE.DAT", "4");
+    faults().onNth(Kind::Replace, 1, [] {
+        // Not waiting: the open is refused for now, and the lease breaks all the same.
+        const int fd = ::open("PLAYER.DAT", O_RDONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    const packertest::CapturedStderr captured;
+    EXPECT_EQ(packingRun(), 1);
+    writeDiagnostics();
+    EXPECT_EQ(snapshot(), (Snapshot{{"PLAYER.DAT", kPacked}, {"RCTP0.$$$", kOriginal}, {"MARRAGE.DAT", "2\r\n"}}));
+    EXPECT_NE(captured.text().find("a process had PLAYER.DAT open as the packed file took its name; the file it has "
+                                   "stays as RCTP0.$$$"),
+              std::string::npos)
+        << captured.text();
 }
 
 // Cut to 32 bits, the size would be that of one record.

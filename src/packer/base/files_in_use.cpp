@@ -13,12 +13,9 @@ std::string processText(const dos::Holder& holder) {
 }
 
 void warnOnceOfLeases(const std::vector<dos::FileUse>& uses) {
-    static bool warned = false;
-    const bool unknown =
-        std::any_of(uses.begin(), uses.end(), [](const dos::FileUse& use) { return use.use == dos::Use::Unknown; });
-    if (!unknown || warned) return;
-    warned = true;
-    diagnose(kLeasesUnavailable);
+    if (std::any_of(uses.begin(), uses.end(), [](const dos::FileUse& use) { return use.use == dos::Use::Unknown; })) {
+        warnLeasesUnavailable();
+    }
 }
 
 std::optional<dos::FileUse> firstOpen(const std::vector<dos::FileUse>& uses) {
@@ -29,6 +26,13 @@ std::optional<dos::FileUse> firstOpen(const std::vector<dos::FileUse>& uses) {
 }
 
 }  // namespace
+
+void warnLeasesUnavailable() {
+    static bool warned = false;
+    if (warned) return;
+    warned = true;
+    diagnose(kLeasesUnavailable);
+}
 
 std::string openElsewhere(const dos::FileUse& use) {
     if (use.holders.empty()) return use.name + " is open in another process";

@@ -15,6 +15,9 @@
 inline constexpr const char* kLeasesUnavailable =
     "warning: file leases are not available here: a game that opens the files during the run is not detected";
 
+// kLeasesUnavailable on standard error, the first time a run asks.
+void warnLeasesUnavailable();
+
 // "PLAYER.DAT is open in process 1234 (gamed)", every process named; "in
 // another process" where only the lease told.
 std::string openElsewhere(const dos::FileUse& use);

@@ -4,10 +4,10 @@
 
 void holdTerminationSignals() { process::enterCriticalPart(); }
 
-bool stopRequested() { return process::deferredSignal() != 0; }
+bool stopRequested() { return process::deferredSignal() != 0 || process::leaseBroken(); }
 
 void releaseTerminationSignals() {
-    if (!stopRequested()) process::leaveCriticalPart();
+    if (process::deferredSignal() == 0) process::leaveCriticalPart();
 }
 
 void endByHeldSignal() { process::leaveCriticalPart(); }

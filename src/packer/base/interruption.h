@@ -9,8 +9,9 @@
 // unread, and a recovery reads a file only as far as the size it expects.
 void holdTerminationSignals();
 
-// A termination signal came while held: the run is to stop at its next
-// safe point, and without pauses or animations.
+// A termination signal came while held, or a lease the run holds broke (a
+// game opens a file and waits for it): the run is to stop at its next safe
+// point, and without pauses or animations.
 bool stopRequested();
 
 // Lets the signals through again, unless one came: that one then ends the

@@ -87,10 +87,11 @@ dos::Status writeMarriageFile(std::int32_t newMarriedSlot) {
 
 bool inPlaceDespite(const dos::Error& failure) { return dos::failedAfterReplace(failure, kDataDirectory); }
 
-MarriageUpdate saveNewSlot(std::int32_t newSlot) {
+MarriageUpdate saveNewSlot(std::int32_t newSlot, const std::function<void()>& beforeLookingAgain) {
     const dos::Status saved = writeMarriageFile(newSlot);
     if (saved) return MarriageUpdate::Saved;
     diagnose(saved.error());
+    if (beforeLookingAgain) beforeLookingAgain();
     // Only what the disk shows, or a failure that came after the replace, says the number is there.
     if (!inPlaceDespite(saved.error()) && lookAtMarriageFile().marriedSlot != newSlot) return MarriageUpdate::Failed;
     diagnose("MARRAGE.DAT holds the new number, but it may not be on disk yet");

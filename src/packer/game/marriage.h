@@ -2,6 +2,7 @@
 // "MARRAGE.DAT": the slot number of the one married player, as decimal text.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "packer/base/checksum.h"
@@ -56,4 +57,6 @@ enum class MarriageUpdate {
 
 // Writes newSlot; a failed write whose replace was made all the same
 // (only its directory's sync failed) counts as saved, and is diagnosed.
-MarriageUpdate saveNewSlot(std::int32_t newSlot);
+// beforeLookingAgain runs when the write failed, before the file is read
+// again to learn whether the number got there.
+MarriageUpdate saveNewSlot(std::int32_t newSlot, const std::function<void()>& beforeLookingAgain = {});

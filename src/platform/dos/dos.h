@@ -14,6 +14,7 @@
 #include "platform/dos/file.h"
 #include "platform/dos/folder.h"
 #include "platform/dos/in_use.h"
+#include "platform/dos/lease.h"
 #include "platform/dos/listing.h"
 #include "platform/dos/naming.h"
 #include "platform/dos/ownership.h"

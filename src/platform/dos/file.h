@@ -103,6 +103,7 @@ public:
     Result<Ownership> takeOwnership(const Ownership& from);
 
 private:
+    friend class Lease;
     friend Result<File> openFile(std::string_view path, OpenMode mode);
     friend Result<File> openInFolder(const Folder& folder, std::string_view name, OpenMode mode);
     File(int fd, OpenMode mode, std::string name, FileId id);

@@ -24,6 +24,12 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from signal handlers"
 Hook g_dying = nullptr;
 TerminalHooks g_hooks;
 struct sigaction g_before[sizeof kTerminal / sizeof kTerminal[0]] {};
+// The descriptors whose lease broke, a few of them: the run holds three.
+constexpr int kBrokenSlots = 8;
+volatile std::sig_atomic_t g_leaseBroken = 0;
+volatile std::sig_atomic_t g_brokenFds[kBrokenSlots] = {};
+volatile std::sig_atomic_t g_brokenCount = 0;
+volatile std::sig_atomic_t g_brokenUnnamed = 0;
 // A byte in this pipe wakes a wait for keys that a signal could otherwise
 // miss: one that comes just before the wait begins interrupts nothing.
 int g_wake[2] = {-1, -1};
@@ -44,6 +50,7 @@ sigset_t handledSet() {
     sigemptyset(&set);
     for (int sig : kFatal) sigaddset(&set, sig);
     for (int sig : kTerminal) sigaddset(&set, sig);
+    sigaddset(&set, SIGIO);
     return set;
 }
 
@@ -132,6 +139,20 @@ void onStop(int sig) {
     errno = saved;
 }
 
+// Only noted: what follows a break is the run's to do at a safe point.
+void onLeaseBreak(int, siginfo_t* info, void*) {
+    // A SIGIO of the kernel's own (a queue that overflowed) names no descriptor.
+    const int fd = info == nullptr || info->si_code == SI_KERNEL ? -1 : info->si_fd;
+    if (fd < 0 || g_brokenCount >= kBrokenSlots) {
+        g_brokenUnnamed = 1;
+    } else {
+        g_brokenFds[g_brokenCount] = fd;
+        g_brokenCount = g_brokenCount + 1;
+    }
+    g_leaseBroken = 1;
+    wake();
+}
+
 }  // namespace
 
 SignalsBlocked::SignalsBlocked() {
@@ -190,6 +211,34 @@ void unwatchTerminal() {
     const SignalsBlocked blocked;
     g_hooks = TerminalHooks{};
     for (std::size_t i = 0; i < sizeof kTerminal / sizeof kTerminal[0]; ++i) sigaction(kTerminal[i], &g_before[i], nullptr);
+}
+
+// SIGIO, and not a real-time signal: its queue can overflow, and then the
+// kernel sends SIGIO anyway, without a descriptor.
+int leaseBreakSignal() noexcept { return SIGIO; }
+
+void installLeaseBreaks() {
+    {
+        const SignalsBlocked blocked;
+        g_leaseBroken = 0;
+        g_brokenCount = 0;
+        g_brokenUnnamed = 0;
+    }
+    struct sigaction action {};
+    action.sa_sigaction = onLeaseBreak;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    action.sa_mask = handledSet();
+    sigaction(SIGIO, &action, nullptr);
+}
+
+bool leaseBroken() noexcept { return g_leaseBroken != 0; }
+
+bool leaseBrokenOn(int fd) noexcept {
+    if (g_brokenUnnamed != 0) return true;
+    for (int i = 0; i < g_brokenCount; ++i) {
+        if (g_brokenFds[i] == fd) return true;
+    }
+    return false;
 }
 
 bool hangupSeen() noexcept { return g_hangup != 0; }

@@ -53,6 +53,17 @@ void drainWakes() noexcept;
 bool takeResize() noexcept;
 bool takeContinued() noexcept;
 
+// The signal a broken file lease sends (set on its descriptor with F_SETSIG,
+// so the handler learns which). From installLeaseBreaks on it is caught, and
+// only noted: the run asks, at its safe points, whether a lease broke. Each
+// install forgets the breaks noted before.
+int leaseBreakSignal() noexcept;
+void installLeaseBreaks();
+bool leaseBroken() noexcept;
+// Whether the break came for this descriptor; an overflowed signal queue
+// names none, and counts for all.
+bool leaseBrokenOn(int fd) noexcept;
+
 // Blocks the signals whose handlers read data that the caller is about to
 // change, for as long as it lives.
 class SignalsBlocked {

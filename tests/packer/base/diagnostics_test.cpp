@@ -81,7 +81,7 @@ TEST_F(Diagnostics, OneLineForEachFailureTheRunReported) {
         {"the rename fails", packable([] { faults().failNth(Kind::Rename, 1, dos::Repeat::Once, EXDEV); }), 20,
          "dvpack: link PLAYER.DAT to RCTP0.$$$: Invalid cross-device link\n"},
         {"the temporary file won't open", packable([] { faults().failNth(Kind::Open, 4); }), 40,
-         "dvpack: open RCTP0.$$$: Input/output error\n"},
+         "dvpack: open PLAYER.DAT: Input/output error\n"},
         {"the new player file won't open", packable([] { faults().failNth(Kind::Open, 5); }), 20,
          "dvpack: open PLAYER.PAK: Input/output error\n"},
         {"a record write falls short", packable([] { faults().failNth(Kind::ShortWrite, 2); }), 100,

@@ -248,15 +248,6 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
              faults().failNth(Kind::Replace, 1);
          },
          100, errorLine("0100", "File Write Error"), "RCTP0.$$$"},
-        // The opens: the size test, the one read of the records, the marriage file (its number, then
-        // its bytes), the journal, then the temporary file.
-        {"failure 6", nullptr,
-         [] {
-             packertest::refuseLinks();
-             faults().failNth(Kind::Open, 6);
-             faults().failNth(Kind::Replace, 1);
-         },
-         40, errorLine("-040", "Unable to open Temp Player Data File"), "RCTP0.$$$"},
         {"failure 7, with codes in the path", "T@1F@`1",
          [] {
              packertest::refuseLinks();
@@ -285,6 +276,21 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
         // Kept, so the next run can finish the undo.
         EXPECT_TRUE(present("DVPACK.JNL")) << c.what;
     }
+}
+
+// The opens: the size test, the one read of the records, the marriage file,
+// the journal, then the original's own, for its lease, before it is moved
+// aside: where that fails there is nothing to put back.
+TEST_F(RollBack, AnOriginalThatWontOpenIsNeverMovedAside) {
+    freshCase();
+    packertest::refuseLinks();
+    faults().failNth(Kind::Open, 5);
+    faults().failNth(Kind::Replace, 1);
+    EXPECT_EQ(run(), 40);
+    const std::string line = errorLine("-040", "Unable to open Temp Player Data File");
+    EXPECT_EQ(page_view::textAt(1, 11, static_cast<int>(line.size())), line);
+    EXPECT_EQ(fileBytes("PLAYER.DAT"), kOriginal);
+    EXPECT_FALSE(present("RCTP0.$$$"));
 }
 
 // The players are back first; a mail move that won't go back stays where it

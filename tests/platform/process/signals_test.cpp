@@ -4,6 +4,8 @@
 
 #include "platform/process/signals.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -168,6 +170,34 @@ TEST(Watch, AStopHandsTheTerminalBackAndAContinueIsNoted) {
             _exit(noted ? 4 : 1);
         },
         testing::ExitedWithCode(4), "^<handed back><continued>$");
+}
+
+// A lease broken by another process's open is only noted, for the
+// descriptor the lease was on: the process goes on.
+TEST(LeaseBreak, IsNotedForItsDescriptorAndEndsNothing) {
+    EXPECT_EXIT(
+        {
+            process::installLeaseBreaks();
+            char path[] = "/tmp/dvleaseXXXXXX";
+            const int fd = mkstemp(path);
+            const int other = open("/dev/null", O_RDONLY);
+            const bool leased = fcntl(fd, F_SETSIG, process::leaseBreakSignal()) == 0 &&
+                                fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+            const bool before = process::leaseBroken();
+            if (fork() == 0) {
+                (void)open(path, O_RDONLY | O_NONBLOCK);
+                _exit(0);
+            }
+            wait(nullptr);
+            unlink(path);
+            // Sent in the opener's open, so here by the time it is reaped.
+            if (leased && !before && process::leaseBroken() && process::leaseBrokenOn(fd) &&
+                !process::leaseBrokenOn(other)) {
+                say("<noted>");
+            }
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), "<noted>");
 }
 
 }  // namespace
