@@ -15,10 +15,10 @@ import subprocess
 import sys
 import tempfile
 import time
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
 import races
-from races import FIXTURE, GAME, GAME_GROUP
+from races import GAME, GAME_GROUP
 
 SECONDS = 10  # a run, held or hindered, ends within this
 GAME_FILES = re.compile(r"^(PLAYER|MARRAGE|MAIL\d+)\.DAT$")
@@ -118,8 +118,7 @@ def lock_held(setting):
 def crowded_pltmp(setting):
     """200,000 names of the game's account in PLTMP."""
     with_pltmp(setting)
-    races.as_game("import os\nfor n in range(200000):\n"
-                  "    os.close(os.open('PLTMP/F%06d' % n, os.O_CREAT | os.O_WRONLY, 0o644))\n", setting.data).wait()
+    races.as_game("import os\nfor n in range(200000):\n    os.mknod('PLTMP/F%06d' % n)\n", setting.data).wait()
 
 
 def touching_pltmp(setting):
@@ -212,8 +211,10 @@ CASES = [
 ]
 
 
-def game_files(snap):
-    return {name: entry[0] for name, entry in snap.items() if GAME_FILES.match(name)}
+def game_files(data):
+    """The game's files in the data directory, by name: a look at its top only, as PLTMP may hold
+    a crowd."""
+    return {name: races.snapshot(data, name)[name][0] for name in os.listdir(data) if GAME_FILES.match(name)}
 
 
 def outcomes(case, before, packed):
@@ -225,8 +226,7 @@ def outcomes(case, before, packed):
     return {"before": before, "packed": packed, "marriage kept": kept, "letter set aside": aside}
 
 
-def check_game(case, allowed, before, after, packed):
-    found = game_files(after)
+def check_game(case, allowed, before, found, packed):
     if "letter set aside" in allowed and found.get(case.letter) != packed.get(case.letter):
         found.pop(case.letter, None)  # what stands at its name is not the run's
     expected = outcomes(case, before, packed)
@@ -249,7 +249,11 @@ def run_case(case, dvpack, scratch, before, packed):
     canary = races.snapshot(setting.canary)
     try:
         if case.window:
-            ended = races.run_raced(dvpack, setting, env, lambda s: build(case)(s)[::2], case.args, case.window,
+            def world(other):
+                """A world like this one, for the clean run that numbers the window's call."""
+                built, _, built_env = build(case)(other)
+                return built, built_env
+            ended = races.run_raced(dvpack, setting, env, world, case.args, case.window,
                                     lambda path: case.attack(path, setting), case.limit)
         else:
             ended = races.run_plain(dvpack, setting, case.args, env, case.limit,
@@ -276,10 +280,10 @@ def run_case(case, dvpack, scratch, before, packed):
         failures.append("the run took %.1f s" % ended.seconds)
     if races.snapshot(setting.canary) != canary:
         failures.append("the canary changed: %s" % sorted(races.snapshot(setting.canary)))
-    failures += check_game(case, case.game, before, races.snapshot(setting.data), packed)
+    failures += check_game(case, case.game, before, game_files(setting.data), packed)
     # What the attacker left stays: the next run, unhindered, must finish what is half done.
     then = races.run_plain(dvpack, setting, (), env, case.limit)
-    found = check_game(case, case.then, before, races.snapshot(setting.data), packed)
+    found = check_game(case, case.then, before, game_files(setting.data), packed)
     failures += ["after one more run: " + f for f in found] + ["its standard error: %r" % then.err] * bool(found)
     if failures:
         failures.append("standard error: %r" % ended.err)
@@ -291,11 +295,11 @@ def game_states(dvpack):
     scratch = tempfile.mkdtemp(prefix="dvpack-race.")
     try:
         setting = races.make_setting(scratch)
-        before = game_files(races.snapshot(setting.data))
+        before = game_files(setting.data)
         run = subprocess.run([dvpack, setting.data], env=races.ENV, capture_output=True, timeout=60)
         if run.returncode != 1:
             sys.exit("a clean run ends with %d: %s" % (run.returncode, run.stderr.decode("latin-1")))
-        return before, game_files(races.snapshot(setting.data))
+        return before, game_files(setting.data)
     finally:
         shutil.rmtree(scratch)
 
@@ -318,7 +322,7 @@ def main():
         try:
             failures = run_case(case, races.DVPACK, scratch, before, packed)
         finally:
-            shutil.rmtree(scratch)
+            subprocess.run(["rm", "-rf", scratch], check=True)
         failed += report(case, failures)
     print("%d cases, %d not as expected" % (len(CASES), failed))
     return 1 if failed else 0

@@ -22,11 +22,10 @@ FIXTURE = FIXTURES["dozen"]
 WINDOW_USEC = 1500000
 ENV = {"PATH": "/usr/bin:/bin", "DVPACK_CLOCK": "virtual", "DVPACK_DISPLAY": "headless", "TZ": "UTC0"}
 
-# x86_64 numbers of the calls that open a window, and where each keeps its dirfd and path.
-CALLS = {"openat": (257, 0, 1), "linkat": (265, 2, 3), "mkdirat": (258, 0, 1), "renameat2": (316, 2, 3),
-         "rename": (82, None, 1), "flock": (73, None, None)}
+# x86_64 numbers of the calls that open a window, and which of their arguments are the
+# directory's descriptor and the path made.
+CALLS = {"openat": (257, 0, 1), "linkat": (265, 2, 3), "mkdirat": (258, 0, 1)}
 AT_FDCWD = 0xFFFFFF9C
-O_CREAT = 0o100
 
 
 @dataclass
@@ -66,10 +65,11 @@ def make_canary(canary):
     os.chmod(os.path.join(canary, "spool"), 0o777)
 
 
-def snapshot(directory):
-    """Every entry below directory: its bytes (or link target), owner, group and mode."""
+def snapshot(directory, only=None):
+    """Every entry below directory (or only the one named): its bytes (or link target), owner,
+    group and mode."""
     found = {}
-    for root, dirs, files in os.walk(directory):
+    for root, dirs, files in [(directory, [], [only])] if only else os.walk(directory):
         for name in dirs + files:
             path = os.path.join(root, name)
             st = os.lstat(path)
@@ -147,11 +147,9 @@ def held_at(pid, call):
             fields = f.read().split()
         if not fields or fields[0] != str(number):
             return None
-        if path_arg is None:
-            return os.readlink("/proc/%d/cwd" % pid)
         args = [int(a, 16) for a in fields[1:7]]
         name = read_string(pid, args[path_arg]).decode("latin-1")
-        fd = AT_FDCWD if dir_arg is None else args[dir_arg] & 0xFFFFFFFF
+        fd = args[dir_arg] & 0xFFFFFFFF
         base = os.readlink("/proc/%d/cwd" % pid if fd == AT_FDCWD else "/proc/%d/fd/%d" % (pid, fd))
         return os.path.join(base, name)
     except (OSError, ValueError, IndexError):
