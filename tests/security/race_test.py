@@ -3,7 +3,7 @@
 races it: strace holds the run at the call that opens a window, the account
 plants a link or a rename there, or works against the run all along. Each case
 checks that a root-owned canary folder, standing for /etc, is the same byte for
-byte, that the game's files are as before or as a whole run leaves them, and
+byte and had no name made, removed or written in it meanwhile, that the game's files are as before or as a whole run leaves them, and
 that the run ended in seconds. A case marked with a reason fails today; it must
 go on failing until that is mended, then the mark goes."""
 
@@ -152,6 +152,8 @@ def control_named_tmp(setting):
 
 MIB = 1 << 20
 # What the cases that fail today found.
+TEMP_FOLLOWED = ("the temporary name is linked, then deleted, by a path through the symbolic link: "
+                 "'RCTP0.$$$' made and removed in the canary's open folder")
 STUCK_REWRITE = "the undo stops at 'open DVPACK.NEW: File exists' with the journal kept, and so does every later run"
 STUCK_FOLDER = ("the run's mkdir fails with EEXIST, its roll-back then takes the entry it did not make for its "
                 "folder ('delete ...: Not a directory'), is incomplete, and every later run stops there, journal kept")
@@ -189,12 +191,12 @@ CASES = [
          symlink_renamed_in("spool"), fails_today=STUCK_FOLDER),
     Case("HELD a symbolic link renamed in as it is made", made_folder("HELD"), symlink_renamed_in("spool"),
          fails_today=STUCK_FOLDER),
-    Case("PLTMP a symbolic link to the canary", prepare=pltmp_symlink),
+    Case("PLTMP a symbolic link to the canary", prepare=pltmp_symlink, fails_today=TEMP_FOLLOWED),
     Case("PLTMP swapped for a symbolic link as the temporary name is linked", linked_to(r"PLTMP/RCTP\d\.\$\$\$"),
-         folder_swapped_for_symlink, prepare=with_pltmp),
-    Case("TMP a symbolic link to the canary", env=tmp_symlink),
+         folder_swapped_for_symlink, prepare=with_pltmp, fails_today=TEMP_FOLLOWED),
+    Case("TMP a symbolic link to the canary", env=tmp_symlink, fails_today=TEMP_FOLLOWED),
     Case("TMP swapped for a symbolic link as the temporary name is linked", linked_to(r"\S*/tmp/RCTP\d\.\$\$\$"),
-         folder_swapped_for_symlink, env=tmp_of_the_game),
+         folder_swapped_for_symlink, env=tmp_of_the_game, fails_today=TEMP_FOLLOWED),
     Case("a data directory named with control characters is escaped on standard error", data_name=CONTROL,
          exit_codes=(1,), game=("packed",), err_has=("game\\x1b[2J\\x07\\x01/PLAYER.DAT",)),
     Case("a TMP named with control characters is escaped on standard error", env=control_named_tmp,
@@ -247,6 +249,7 @@ def build(case):
 def run_case(case, dvpack, scratch, before, packed):
     setting, held, env = build(case)(scratch)
     canary = races.snapshot(setting.canary)
+    watch = races.CanaryWatch(setting.canary)
     try:
         if case.window:
             def world(other):
@@ -254,7 +257,7 @@ def run_case(case, dvpack, scratch, before, packed):
                 built, _, built_env = build(case)(other)
                 return built, built_env
             ended = races.run_raced(dvpack, setting, env, world, case.args, case.window,
-                                    lambda path: case.attack(path, setting), case.limit)
+                                    lambda path: case.attack(path, setting), case.limit, watch)
         else:
             ended = races.run_plain(dvpack, setting, case.args, env, case.limit,
                                     case.during(setting) if case.during else None)
@@ -280,6 +283,10 @@ def run_case(case, dvpack, scratch, before, packed):
         failures.append("the run took %.1f s" % ended.seconds)
     if races.snapshot(setting.canary) != canary:
         failures.append("the canary changed: %s" % sorted(races.snapshot(setting.canary)))
+    touched = watch.events()
+    watch.close()
+    if touched:
+        failures.append("the run touched the canary: %s" % "; ".join(os.path.relpath(t, scratch) for t in touched))
     failures += check_game(case, case.game, before, game_files(setting.data), packed)
     # What the attacker left stays: the next run, unhindered, must finish what is half done.
     then = races.run_plain(dvpack, setting, (), env, case.limit)

@@ -4,8 +4,10 @@ call that opens a window, and the attacker acting, as the game's account, while
 the call waits."""
 
 import os
+import ctypes
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -63,6 +65,42 @@ def make_canary(canary):
         os.chmod(os.path.join(canary, name), mode)
     os.mkdir(os.path.join(canary, "spool"))
     os.chmod(os.path.join(canary, "spool"), 0o777)
+
+
+class CanaryWatch:
+    """inotify on the canary folder and the folder in it any account may write: a name made,
+    removed or moved there, or a file written, even if put back before the run ends. (Owners
+    and modes are the snapshot's: a link's count changing is an attribute event too.)"""
+
+    MASK = 0x2 | 0x40 | 0x80 | 0x100 | 0x200 | 0x400 | 0x800  # modify, moves, create, delete, self
+    NAMES = {0x2: "written", 0x40: "moved out", 0x80: "moved in", 0x100: "made", 0x200: "removed",
+             0x400: "removed itself", 0x800: "moved itself"}
+
+    def __init__(self, canary):
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        self.folders = {}
+        for folder in (canary, os.path.join(canary, "spool")):
+            self.folders[self.libc.inotify_add_watch(self.fd, folder.encode(), self.MASK)] = folder
+
+    def events(self):
+        """What happened since the last look, as "name: what" texts."""
+        found = []
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return found
+            at = 0
+            while at < len(data):
+                wd, mask, _, size = struct.unpack_from("iIII", data, at)
+                name = data[at + 16:at + 16 + size].split(b"\0", 1)[0].decode("latin-1")
+                what = [w for bit, w in self.NAMES.items() if mask & bit]
+                found.append("%s: %s" % (os.path.join(self.folders.get(wd, "?"), name), ", ".join(what)))
+                at += 16 + size
+
+    def close(self):
+        os.close(self.fd)
 
 
 def snapshot(directory, only=None):
@@ -175,8 +213,9 @@ class Ended:
     window: str = None  # where the attacker acted, or why it never did
 
 
-def run_raced(dvpack, setting, env, build, args, window, attack, limit):
-    """The run held at the window's call while the attacker acts on the path it names."""
+def run_raced(dvpack, setting, env, build, args, window, attack, limit, watch):
+    """The run held at the window's call while the attacker acts on the path it names; what the
+    attacker did to the canary (a hard link to it) is no event of the run's."""
     call, _ = window
     when = call_number(dvpack, build, args, window)
     if when is None:
@@ -192,6 +231,7 @@ def run_raced(dvpack, setting, env, build, args, window, attack, limit):
                 acted = path
                 if as_game(attack(path), setting.data).wait() != 0:
                     acted = "the account's attack on %s failed" % path
+                watch.events()
                 break
         time.sleep(0.005)
     _, err = process.communicate(timeout=120)
