@@ -3,9 +3,10 @@
 races it: strace holds the run at the call that opens a window, the account
 plants a link or a rename there, or works against the run all along. Each case
 checks that a root-owned canary folder, standing for /etc, is the same byte for
-byte and had no name made, removed or written in it meanwhile, that the game's files are as before or as a whole run leaves them, and
-that the run ended in seconds. A case marked with a reason fails today; it must
-go on failing until that is mended, then the mark goes."""
+byte and had no name made, removed or written in it meanwhile, that the game's
+files are as before or as a whole run leaves them (and after one more run),
+and that the run ended in seconds. A case marked with a reason fails today; it
+must go on failing until that is mended, then the mark goes."""
 
 import argparse
 import os
