@@ -114,8 +114,10 @@ def strace_wrapper(log, watched, inject=None, trace=TRACED, refused=False):
 
 
 def refusing_wrapper():
-    """An untraced run with renameat2 refused everywhere, not only in the watched paths."""
-    return ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2", "-e", "inject=" + RENAMEAT2_REFUSED]
+    """An untraced run with renameat2 refused everywhere, not only in the watched paths; the
+    seccomp filter stops it at those calls only, so it runs at the speed of an untraced one."""
+    return ["strace", "-f", "--seccomp-bpf", "-qq", "-o", "/dev/null", "-e", "trace=renameat2",
+            "-e", "inject=" + RENAMEAT2_REFUSED]
 
 
 def run(dvpack, case, wrapper=(), timeout=HANG_SECONDS):
