@@ -102,7 +102,7 @@ def afterwards(dvpack, exp, case, first, first_snap, result):
 def error_case(dvpack, rec, point, fault, when):
     result = Result("errors", rec.label(), point.role, fault, when, ("I1", "I2", "I3", "I4", "I5", "I6", "bound"))
     exp = inv.Expectations(rec.fixture, rec.initial, rec.reference)
-    case = runner.Case(rec.fixture, rec.place)
+    case = rec.case()
     try:
         outcome = faulted_run(dvpack, rec, case, point, fault, when, result)
         if outcome is None:
@@ -124,7 +124,7 @@ def kill_case(dvpack, rec, point, recovery_point=None):
     role = point.role if recovery_point is None else point.role + ", then the recovery's " + recovery_point.role
     result = Result("kills", rec.label(), role, "SIGKILL", KILL, ("I1", "I2", "I3", "I5", "bound"))
     exp = inv.Expectations(rec.fixture, rec.initial, rec.reference)
-    case = runner.Case(rec.fixture, rec.place)
+    case = rec.case()
     try:
         outcome = faulted_run(dvpack, rec, case, point, "SIGKILL", KILL, result)
         if outcome is not None and recovery_point is not None:
@@ -143,7 +143,7 @@ def kill_case(dvpack, rec, point, recovery_point=None):
 
 def recovery_points(dvpack, rec, point):
     """The calls of the run that recovers from a kill at point, recorded once."""
-    case = runner.Case(rec.fixture, rec.place)
+    case = rec.case()
     try:
         killed = runner.run_traced(dvpack, case, rec.watched(case), inject_spec(point, "SIGKILL", KILL))
         if not killed.killed():

@@ -15,6 +15,9 @@ NESTED_FULL_SAMPLE = 12
 # Fixture and temporary place of each recording.
 RECORDINGS = tuple((f, p) for f in ("dozen", "no-mail", "one-left") for p in ("dir", "pltmp", "tmp")) + (
     ("chain", "dir"), ("large", "dir"))
+# Recorded, and killed, with every renameat2 refused, so that each move takes the link-then-unlink
+# way: in CI the first, at each call of its fallbacks; in the whole matrix all, at every call.
+REFUSED_RECORDINGS = (("dozen", "dir"), ("dozen", "pltmp"), ("chain", "dir"))
 
 
 @dataclass(frozen=True)
@@ -36,8 +39,34 @@ def sample(points, rec, salt, count):
     return shuffled[:count]
 
 
+def refused_recordings(full):
+    return REFUSED_RECORDINGS if full else REFUSED_RECORDINGS[:1]
+
+
+def killable(rec, points):
+    """A kill at a refused renameat2 is the kill at the link after it: the refusal changed nothing."""
+    return [p for p in points if not (rec.refused and p.name == "renameat2")]
+
+
+def fallback_points(rec):
+    """The swept calls from each refused renameat2 to the unlink that ends its fallback."""
+    counts, inside, chosen = {}, False, set()
+    for call in rec.calls:
+        counts[call.name] = counts.get(call.name, 0) + 1
+        if call.name == "renameat2":
+            inside = call.injected
+            continue
+        if inside:
+            chosen.add((call.name, counts[call.name]))
+            inside = call.name not in ("unlink", "unlinkat")
+    return [p for p in rec.points if (p.name, p.number) in chosen]
+
+
 def swept_points(rec, full):
-    """Every point of a recording, or of a large one its seeded sample."""
+    """Every point of a recording, or of a large one its seeded sample; of one with renameat2
+    refused, in CI only its fallbacks' calls."""
+    if rec.refused:
+        return killable(rec, rec.points if full else fallback_points(rec))
     sampled = LARGE.get(rec.fixture.name)
     if sampled is None:
         return rec.points
@@ -67,7 +96,7 @@ def nested_kill_points(rec, full):
     if sampled is not None:
         return sample(rec.points, rec, "nested", sampled.nested[full])
     if full:
-        return sample(rec.points, rec, "nested", NESTED_FULL_SAMPLE)
+        return sample(killable(rec, rec.points), rec, "nested", NESTED_FULL_SAMPLE)
     return sample(rec.points, rec, "nested", NESTED_SAMPLE) if rec.label() == "dozen/dir" else []
 
 
@@ -76,5 +105,5 @@ def recovery_kill_points(rec, point, recovery, full):
     them, or of a large recording a seeded sample."""
     sampled = LARGE.get(rec.fixture.name)
     if sampled is None:
-        return recovery
+        return killable(rec, recovery)
     return sample(recovery, rec, "recovery %s %d" % (point.name, point.number), sampled.recovery[full])

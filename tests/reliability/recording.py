@@ -19,9 +19,14 @@ class Recording:
     initial: dict
     reference: dict
     places: object  # the recorded case's directories (gone), to read the paths in its calls
+    refused: bool = False  # recorded, and swept, with every renameat2 refused
 
     def label(self):
-        return "%s/%s" % (self.fixture.name, self.place)
+        return "%s/%s%s" % (self.fixture.name, self.place, " without renameat2" if self.refused else "")
+
+    def case(self):
+        """A fresh directory for one of this recording's cases, in the recording's world."""
+        return runner.Case(self.fixture, self.place, self.refused)
 
     def watched(self, case):
         return case.watched_paths(self.extra_names)
@@ -40,11 +45,12 @@ def discovered_names(calls, case):
     return sorted(names)
 
 
-def record(dvpack, fixture, place):
+def record(dvpack, fixture, place, refused=False):
     """Two clean runs: an unfiltered one finds the names the run uses, a filtered one numbers the calls."""
-    case = runner.Case(fixture, place)
+    case = runner.Case(fixture, place, refused)
     try:
-        wide = runner.run(dvpack, case, runner.strace_wrapper(os.path.join(case.root, "wide.log"), []))
+        wide = runner.run(dvpack, case, runner.strace_wrapper(os.path.join(case.root, "wide.log"), [],
+                                                              refused=refused))
         with open(os.path.join(case.root, "wide.log"), encoding="latin-1") as f:
             extra = discovered_names(strace_log.parse(f.read())[0], case)
         os.unlink(os.path.join(case.root, "wide.log"))
@@ -52,7 +58,7 @@ def record(dvpack, fixture, place):
             raise SystemExit("a clean run of %s/%s ends with %d: %s" % (fixture.name, place, wide.exit_code, wide.err))
     finally:
         case.remove()
-    case = runner.Case(fixture, place)
+    case = runner.Case(fixture, place, refused)
     try:
         initial = snapshot(case)
         outcome = runner.run_traced(dvpack, case, case.watched_paths(extra))
@@ -60,6 +66,7 @@ def record(dvpack, fixture, place):
         if not calls:
             raise SystemExit("strace recorded no calls of dvpack: can strace trace on this machine?\n" + outcome.err)
         points = roles.points(calls, fixture, case)
-        return Recording(fixture, place, extra, calls, points, initial, snapshot(case), runner.Places(case.root))
+        return Recording(fixture, place, extra, calls, points, initial, snapshot(case), runner.Places(case.root),
+                         refused)
     finally:
         case.remove()

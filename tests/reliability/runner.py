@@ -16,6 +16,9 @@ RUN = "<run>"
 # A run on the virtual clock takes milliseconds; one still going after this hangs.
 HANG_SECONDS = 5
 
+# A file system without renameat2's RENAME_NOREPLACE, as strace makes one: every such call refused.
+RENAMEAT2_REFUSED = "renameat2:error=EINVAL"
+
 
 @dataclass
 class Outcome:
@@ -41,10 +44,12 @@ class Places:
 class Case(Places):
     """A fresh work directory with a fixture in it."""
 
-    def __init__(self, fixture, place):
-        # place: where the temporary player file goes: "dir", "pltmp" or "tmp".
+    def __init__(self, fixture, place, refused=False):
+        # place: where the temporary player file goes: "dir", "pltmp" or "tmp";
+        # refused: every run of the case has renameat2 refused, the fallback's world.
         super().__init__(tempfile.mkdtemp(prefix="sweep."))
         self.place = place
+        self.refused = refused
         self.started = time.time()
         os.mkdir(self.data)
         os.mkdir(self.tmp)
@@ -95,19 +100,30 @@ class Case(Places):
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-def strace_wrapper(log, watched, inject=None, trace=TRACED):
+def strace_wrapper(log, watched, inject=None, trace=TRACED, refused=False):
     # A wider trace (the crash explorer's) wants every byte written.
     size = "256" if trace == TRACED else "1000000"
     argv = ["strace", "-f", "-qq", "-y", "-s", size, "-o", log, "-e", "trace=" + ",".join(trace)]
     for path in watched:
         argv += ["-P", path]
+    if refused:
+        argv += ["-e", "inject=" + RENAMEAT2_REFUSED]
     if inject:
         argv += ["-e", "inject=" + inject]
     return argv
 
 
+def refusing_wrapper():
+    """An untraced run with renameat2 refused everywhere, not only in the watched paths; the
+    seccomp filter stops it at those calls only, so it runs at the speed of an untraced one."""
+    return ["strace", "-f", "--seccomp-bpf", "-qq", "-o", "/dev/null", "-e", "trace=renameat2",
+            "-e", "inject=" + RENAMEAT2_REFUSED]
+
+
 def run(dvpack, case, wrapper=(), timeout=HANG_SECONDS):
     """A run in its own process group, so a hung run is killed with its tracer."""
+    if case.refused and not wrapper:
+        wrapper = refusing_wrapper()
     p = subprocess.Popen(list(wrapper) + [dvpack], cwd=case.data, env=case.env(), stdin=subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
     hung = False
@@ -123,7 +139,7 @@ def run(dvpack, case, wrapper=(), timeout=HANG_SECONDS):
 
 def run_traced(dvpack, case, watched, inject=None, timeout=HANG_SECONDS, trace=TRACED):
     log = os.path.join(case.root, "strace.log")
-    outcome = run(dvpack, case, strace_wrapper(log, watched, inject, trace), timeout)
+    outcome = run(dvpack, case, strace_wrapper(log, watched, inject, trace, case.refused), timeout)
     if os.path.exists(log):
         with open(log, encoding="latin-1") as f:
             outcome.log = f.read()

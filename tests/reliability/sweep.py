@@ -31,14 +31,16 @@ def require_strace():
         sys.exit("strace can't trace on this machine: %s" % (probe.stderr.strip() if probe else "not installed"))
 
 
-def recordings(dvpack):
-    return [recording.record(dvpack, FIXTURES[f], p) for f, p in matrix.RECORDINGS]
+def recordings(dvpack, full):
+    recs = [recording.record(dvpack, FIXTURES[f], p) for f, p in matrix.RECORDINGS]
+    return recs + [recording.record(dvpack, FIXTURES[f], p, refused=True) for f, p in matrix.refused_recordings(full)]
 
 
 def jobs_for(suite, dvpack, recs, full):
     """(function, arguments) for every case of a suite."""
     if suite == "errors":
-        return [(cases.error_case, (dvpack, r, p, e, w)) for r in recs for p, e, w in matrix.error_faults(r, full)]
+        return [(cases.error_case, (dvpack, r, p, e, w)) for r in recs if not r.refused
+                for p, e, w in matrix.error_faults(r, full)]
     if suite == "kills":
         work = [(cases.kill_case, (dvpack, r, p)) for r in recs for p in matrix.swept_points(r, full)]
         for r in recs:
@@ -47,7 +49,7 @@ def jobs_for(suite, dvpack, recs, full):
                 work += [(cases.kill_case, (dvpack, r, p, q)) for q in recovery]
         return work
     if suite == "ordering":
-        return [(ordering.check, (r,)) for r in recs]
+        return [(ordering.check, (r,)) for r in recs if not r.refused]
     if suite == "disk":
         return full_disk.jobs(dvpack)
     return odd_files.jobs(dvpack)
@@ -74,7 +76,7 @@ def main():
     dvpack = os.path.abspath(args.dvpack)
     started = time.monotonic()
     require_strace()
-    recs = recordings(dvpack) if {"errors", "kills", "ordering"} & set(suites) else []
+    recs = recordings(dvpack, args.full) if {"errors", "kills", "ordering"} & set(suites) else []
     work = [job for s in suites for job in jobs_for(s, dvpack, recs, args.full)]
     with ProcessPoolExecutor(max_workers=args.jobs) as pool:
         results = [r for found in pool.map(call, work, chunksize=2) for r in found]
