@@ -31,6 +31,8 @@ inline constexpr std::string_view kTempSuffix = ".$$$";
 // and in it "HELD" for the files deleted once the run is committed.
 inline constexpr const char* kSetAsideFolder = "DVPACK.OLD";
 inline constexpr const char* kHeldFolder = "HELD";
+// In the run's folder: the text copies made whole before they go under their numbers.
+inline constexpr const char* kCopyFolder = "COPY";
 // A run's backup: the note in its folder on how to put it back, written beside first.
 inline constexpr const char* kRestoreNote = "RESTORE.TXT";
 inline constexpr const char* kRestoreNoteSide = "RESTORE.NEW";

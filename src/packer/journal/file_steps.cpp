@@ -85,6 +85,16 @@ void FileSteps::push_back(const FileStep& step) {
     record.movesBefore = static_cast<std::uint16_t>(step.movesBefore);
     record.kind = static_cast<std::uint8_t>(static_cast<std::uint8_t>(step.kind) | (step.byRename ? kByRename : 0));
     records_.push_back(record);
+    if (step.copyPath.empty()) return;
+    const auto [copyFolder, copyLeaf] = folderAndLeaf(step.copyPath);
+    const std::uint8_t folderAt = step.copyPath.find('/') == std::string::npos ? kNoFolder : folderRef(copyFolder);
+    const std::string_view leafText = folderAt == kNoFolder ? std::string_view(step.copyPath) : copyLeaf;
+    copies_.push_back(Copy{records_.size() - 1, step.device, step.inode, step.birth, nameRef(leafText), folderAt});
+}
+
+void FileSteps::truncate(std::size_t count) {
+    records_.resize(count);
+    while (!copies_.empty() && copies_.back().at >= count) copies_.pop_back();
 }
 
 FileStep FileSteps::operator[](std::size_t at) const {
@@ -101,9 +111,16 @@ FileStep FileSteps::operator[](std::size_t at) const {
         step.placed = step.source;
         step.device = record.placedSizeOrDevice;
         step.inode = record.placedChecksumOrInode;
-    } else {
-        step.placed = FileCheck{record.placedSizeOrDevice, static_cast<std::uint32_t>(record.placedChecksumOrInode)};
+        return step;
     }
+    step.placed = FileCheck{record.placedSizeOrDevice, static_cast<std::uint32_t>(record.placedChecksumOrInode)};
+    const auto copy = std::lower_bound(copies_.begin(), copies_.end(), at,
+                                       [](const Copy& made, std::size_t wanted) { return made.at < wanted; });
+    if (copy == copies_.end() || copy->at != at) return step;
+    step.device = copy->device;
+    step.inode = copy->inode;
+    step.birth = copy->birth;
+    step.copyPath = copy->folder == kNoFolder ? nameOf(copy->leaf) : folders_[copy->folder] + "/" + nameOf(copy->leaf);
     return step;
 }
 

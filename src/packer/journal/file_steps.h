@@ -37,9 +37,14 @@ struct FileStep {
     bool byRename = false;
     FileCheck source{};
     FileCheck placed{};
-    // Renamed only: which file it was.
+    // Renamed: which file it was. Placed by a copy: which file the copy is,
+    // by its birth too, and where it was made whole before it went under
+    // name, so an undo knows it whatever its content; none in a journal
+    // that names no copyPath.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint64_t birth = 0;
+    std::string copyPath{};
 
     bool operator==(const FileStep&) const = default;
 };
@@ -81,7 +86,7 @@ public:
     void reserve(std::size_t count) { records_.reserve(count); }
     void push_back(const FileStep& step);
     // Back to the first count steps, as a batch that failed leaves them.
-    void truncate(std::size_t count) { records_.resize(count); }
+    void truncate(std::size_t count);
 
     bool operator==(const FileSteps& other) const;
     friend bool operator==(const FileSteps& steps, const std::vector<FileStep>& values);
@@ -101,11 +106,23 @@ private:
         std::uint8_t kind = 0;          // the StepKind, and kByRename
     };
 
+    // A copy's identity and place, for the few steps that have one, in the
+    // order of their steps.
+    struct Copy {
+        std::size_t at = 0;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::uint64_t birth = 0;
+        std::uint32_t leaf = 0;
+        std::uint8_t folder = 0;
+    };
+
     std::uint32_t nameRef(std::string_view name);
     std::string nameOf(std::uint32_t ref) const;
     std::uint8_t folderRef(std::string_view folder);
 
     std::vector<Record> records_;
+    std::vector<Copy> copies_;
     std::string text_;                  // names that are no slot's usual one, each after its length
     std::vector<std::string> folders_;  // the folder parts of the paths
 };

@@ -32,9 +32,10 @@ inline constexpr std::size_t kBeginLine =
 // "commit v2 size checksum oldslot newslot device inode size modified marriagechecksum".
 inline constexpr std::size_t kCommitLine =
     6 + 1 + 2 + 1 + kU64 + 1 + kCrc + 2 * (1 + kI32) + 3 * (1 + kU64) + 1 + kI64 + 1 + kCrc + kLineEnd;
-// "place copy name path size checksum size checksum".
-inline constexpr std::size_t kPlaceLine =
-    5 + 1 + 6 + 1 + kLongestMailName + 1 + kLongestStepPath + 2 * (1 + kU64 + 1 + kCrc) + kLineEnd;
+// "place copy name path size checksum size checksum", and for a copy made
+// whole first "copypath device inode birth" (its path as long as a held one's).
+inline constexpr std::size_t kPlaceLine = 5 + 1 + 6 + 1 + kLongestMailName + 2 * (1 + kLongestStepPath) +
+                                          2 * (1 + kU64 + 1 + kCrc) + 3 * (1 + kU64) + kLineEnd;
 // "rename name old size checksum device inode".
 inline constexpr std::size_t kRenameLine =
     6 + 2 * (1 + kLongestMailName) + 1 + kU64 + 1 + kCrc + 2 * (1 + kU64) + kLineEnd;
@@ -59,9 +60,9 @@ inline constexpr std::size_t kSlotLines =
 // The records a player file can hold.
 inline constexpr std::size_t kMostSlots = 32768;
 
-// The begin line, the three folders ("DVPACK.OLD", the run's, "HELD"), every
+// The begin line, the four folders ("DVPACK.OLD", the run's, "HELD", "COPY"), every
 // slot's lines, the commit, and the line an undo ends with ("unplaced").
 inline constexpr std::uint64_t kLargestJournal =
-    kBeginLine + 3 * kFolderLine + std::uint64_t{kMostSlots} * kSlotLines + kCommitLine + (8 + kLineEnd);
+    kBeginLine + 4 * kFolderLine + std::uint64_t{kMostSlots} * kSlotLines + kCommitLine + (8 + kLineEnd);
 
 }  // namespace journal_bounds

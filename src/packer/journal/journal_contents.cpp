@@ -125,15 +125,32 @@ std::optional<FileCheck> checkIn(const std::string& size, const std::string& che
     return FileCheck{*bytes, *crc};
 }
 
+// A copy made whole first adds where it was made and which file it is:
+// "<copy path> <device> <inode> <birth>".
+bool applyCopyIdentity(const std::vector<std::string>& words, FileStep& step) {
+    if (words.size() == 8) return true;
+    if (words.size() != 12 || step.byRename || words[8].empty()) return false;
+    const auto device = numberIn<std::uint64_t>(words[9]);
+    const auto inode = numberIn<std::uint64_t>(words[10]);
+    const auto birth = numberIn<std::uint64_t>(words[11]);
+    if (!device || !inode || !birth) return false;
+    step.copyPath = words[8];
+    step.device = *device;
+    step.inode = *inode;
+    step.birth = *birth;
+    return true;
+}
+
 bool applyPlacement(const std::vector<std::string>& words, JournalContents& contents) {
-    if (words.size() != 8 || (words[1] != kRenamed && words[1] != kCopied) || words[2].empty() || words[3].empty()) {
+    if (words.size() < 8 || (words[1] != kRenamed && words[1] != kCopied) || words[2].empty() || words[3].empty()) {
         return false;
     }
     const std::optional<FileCheck> source = checkIn(words[4], words[5]);
     const std::optional<FileCheck> placed = checkIn(words[6], words[7]);
     if (!source || !placed) return false;
-    contents.fileSteps.push_back(
-        {StepKind::Placed, words[2], words[3], contents.moves.size(), words[1] == kRenamed, *source, *placed});
+    FileStep step{StepKind::Placed, words[2], words[3], contents.moves.size(), words[1] == kRenamed, *source, *placed};
+    if (!applyCopyIdentity(words, step)) return false;
+    contents.fileSteps.push_back(step);
     return true;
 }
 
@@ -239,14 +256,20 @@ std::vector<std::string> stepWords(const FileStep& step) {
                 std::to_string(step.inode)};
     }
     if (step.kind != StepKind::Placed) return {stepWord(step.kind), step.name, step.path};
-    return {stepWord(step.kind),
-            step.byRename ? kRenamed : kCopied,
-            step.name,
-            step.path,
-            std::to_string(step.source.size),
-            std::to_string(step.source.checksum),
-            std::to_string(step.placed.size),
-            std::to_string(step.placed.checksum)};
+    std::vector<std::string> words{stepWord(step.kind),
+                                   step.byRename ? kRenamed : kCopied,
+                                   step.name,
+                                   step.path,
+                                   std::to_string(step.source.size),
+                                   std::to_string(step.source.checksum),
+                                   std::to_string(step.placed.size),
+                                   std::to_string(step.placed.checksum)};
+    if (step.copyPath.empty()) return words;
+    for (std::string word :
+         {step.copyPath, std::to_string(step.device), std::to_string(step.inode), std::to_string(step.birth)}) {
+        words.push_back(std::move(word));
+    }
+    return words;
 }
 
 bool applyLine(const std::vector<std::string>& words, JournalContents& contents) {

@@ -66,6 +66,15 @@ dos::Status RunFolders::openHeldFolder(Journal& journal) {
     return {};
 }
 
+dos::Status RunFolders::makeCopyFolder(Journal& journal) {
+    if (copy_.isOpen()) return {};
+    if (const dos::Status opened = openRunFolder(journal); !opened) return opened;
+    dos::Result<dos::Folder> copy = madeFolder(&run_, kCopyFolder, journal);
+    if (!copy) return copy.error();
+    copy_ = std::move(*copy);
+    return {};
+}
+
 dos::Result<std::string> RunFolders::moveInto(dos::Folder& folder, StepKind kind, const std::string& name,
                                               Journal& journal) {
     const std::string path = folder.path() + "/" + name;
@@ -126,5 +135,6 @@ dos::Result<std::string> RunFolders::setAsideUnplaced(const std::string& name, J
 dos::Status RunFolders::commitPlacements(dos::GroupSync& group) {
     std::vector<const dos::Folder*> folders;
     if (held_.isOpen()) folders.push_back(&held_);
+    if (copy_.isOpen()) folders.push_back(&copy_);
     return group.commit(kDataDirectory, folders);
 }

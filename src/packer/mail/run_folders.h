@@ -3,7 +3,7 @@
 // "DVPACK.OLD" of the data directory, in it one folder per run named by the
 // run's start in local time ("20261222-190412", then "-2", "-3" when that is
 // taken), and in that "HELD" for the files deleted once the run is
-// committed. The game never reads them. Each folder is made when first
+// committed and "COPY" for the text copies made before they are placed. The game never reads them. Each folder is made when first
 // needed, and every step is journaled before it is taken.
 
 #include <ctime>
@@ -42,11 +42,16 @@ public:
     // The run's folder, made now where it isn't yet, journaled.
     dos::Status makeRunFolder(Journal& journal) { return openRunFolder(journal); }
 
+    // The folder for the copies, made now where it isn't yet, journaled.
+    dos::Status makeCopyFolder(Journal& journal);
+    // Open once a copy was made.
+    const dos::Folder& copyFolder() const { return copy_; }
+
     // The run's folder, once made.
     const std::string& runPath() const { return run_.path(); }
     // Open once a file was held.
     const dos::Folder& heldFolder() const { return held_; }
-    // The held folder's entries and the data directory's, on disk together.
+    // The held and copy folders' entries and the data directory's, on disk together.
     dos::Status commitPlacements(dos::GroupSync& group);
 
 private:
@@ -59,4 +64,5 @@ private:
     dos::Folder top_;
     dos::Folder run_;
     dos::Folder held_;
+    dos::Folder copy_;
 };

@@ -14,11 +14,25 @@ namespace {
 // run's own, "HELD") and a few letters set aside on the way.
 constexpr std::size_t kStepsBesides = 16;
 
-// The copy of a failed placement, taken away again; false when it stays.
-bool takenAway(const std::string& name) {
-    const dos::Status removed = dos::deleteFile(name);
-    return removed || removed.error().err == ENOENT;
+// The text copy into a file written untranslated: a CR before every LF, as
+// a text stream writes it.
+dos::Status copyAsText(dos::File& source, dos::File& destination) {
+    while (true) {
+        const dos::Result<std::optional<std::uint8_t>> next = source.readByte();
+        if (!next) return next.error();
+        if (!*next) return {};
+        if (**next == '\n') {
+            if (const dos::Status written = destination.writeByte('\r'); !written) return written;
+        }
+        if (const dos::Status written = destination.writeByte(**next); !written) return written;
+    }
 }
+
+// The failure told where a placement finds its new number taken.
+dos::Error takenName(const FileStep& step) { return dos::Error{dos::Op::Open, EEXIST, step.name, {}}; }
+
+// The last part of a journaled path.
+std::string leafOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // The letter read where it lies; false where it can't be read there.
 bool readWhereItLies(const std::string& name, MailForm& form, dos::FileId& id) {
@@ -57,8 +71,6 @@ void noteSetAside(const dos::Result<std::string>& path, const std::string& name,
     outcome.notes.push_back(name + " was set aside as " + *path + ": " + why);
 }
 
-// The held file's name, the last part of a placement's path.
-std::string heldName(const FileStep& step) { return step.path.substr(step.path.rfind('/') + 1); }
 
 LeftLetter leftAs(const FileStep& step, dos::FileId id, std::uint64_t size) {
     return LeftLetter{step.name, static_cast<std::int16_t>(mailSlotOf(step.name)), id, size, {}, {}};
@@ -91,6 +103,7 @@ WaveOutcome MailWaves::vacate() {
     journal_.reserveSteps(plan_.mail.size() + copies + kStepsBesides);
     vacateAll(renamed, wave);
     if (!wave.fatal) readHeld(readings, wave);
+    if (!wave.fatal) makeCopies(readings, wave);
     if (!wave.fatal) journalPlacements(readings, wave);
     return wave;
 }
@@ -176,6 +189,73 @@ void MailWaves::readHeld(std::vector<Reading>& readings, WaveOutcome& wave) {
     }
 }
 
+// Each letter to be copied made whole in the copy folder, all on disk
+// together before any placement is journaled. A copy that can't be made
+// leaves its letter set aside; what it left in the folder goes with it.
+void MailWaves::makeCopies(std::vector<Reading>& readings, WaveOutcome& wave) {
+    dos::GroupSync copies(kDataDirectory, dos::syncMethodFor(kDataDirectory));
+    bool any = false;
+    for (std::size_t i = 0, next = 0; i < plan_.mail.size(); ++i) {
+        const PlannedMail& mail = plan_.mail[i];
+        if (mail.action != MailAction::Move) continue;
+        Reading& reading = readings[next++];
+        if (reading.kind != StepKind::Placed || reading.byRename) continue;
+        if (const dos::Status made = folders_.makeCopyFolder(journal_); !made) {
+            wave.fatal = made.error();
+            return;
+        }
+        const std::string held = plan_.spelling(mail);
+        // The game may delete mail: a letter gone before it was held leaves nothing to copy.
+        const dos::Result<bool> there = dos::existsInFolder(folders_.heldFolder(), held);
+        if (!there) {
+            wave.fatal = there.error();
+            return;
+        }
+        if (!*there) {
+            reading.kind = StepKind::Folder;
+            continue;
+        }
+        const dos::Status copied = makeCopy(held, plan_.newName(mail), reading, copies);
+        if (copied) {
+            any = true;
+            continue;
+        }
+        reading.kind = StepKind::Folder;
+        MailOutcome kept;
+        keep(held, dos::describe(copied.error()), kept);
+        addToWave(std::move(kept), wave);
+        if (wave.fatal) return;
+    }
+    if (!any) return;
+    const dos::Folder* const folders[] = {&folders_.copyFolder()};
+    if (const dos::Status synced = copies.commit(kDataDirectory, folders); !synced) wave.fatal = synced.error();
+}
+
+// Made afresh with the held file's owner and mode before any byte, so the
+// game can write it; which file it is is known before its placement is
+// journaled.
+dos::Status MailWaves::makeCopy(const std::string& held, const std::string& copy, Reading& reading,
+                                dos::GroupSync& copies) {
+    dos::Result<dos::File> from = dos::openInFolder(folders_.heldFolder(), held, dos::OpenMode::ReadText);
+    if (!from) return from.error();
+    dos::Result<dos::File> to = dos::createInFolder(folders_.copyFolder(), copy);
+    if (!to) return to.error();
+    dos::Status copied = keepOwnership(*to, *from);
+    if (copied) copied = copyAsText(*from, *to);
+    (void)from->close();
+    const dos::Result<std::uint64_t> birth = to->birth();
+    if (copied && !birth) copied = birth.error();
+    if (copied) copied = copies.add(*to);
+    const dos::Status closed = to->close();
+    if (!copied) return copied;
+    if (!closed) return closed;
+    reading.copyPath = folders_.copyFolder().path() + "/" + copy;
+    reading.device = to->id().device;
+    reading.inode = to->id().inode;
+    reading.birth = *birth;
+    return {};
+}
+
 // Every placement journaled with one sync. A letter whose new number is
 // taken goes into the run's folder: an undo finds it there too.
 void MailWaves::journalPlacements(const std::vector<Reading>& readings, WaveOutcome& wave) {
@@ -215,6 +295,8 @@ void MailWaves::journalPlacements(const std::vector<Reading>& readings, WaveOutc
         step.placed = renamed ? reading.source : FileCheck{reading.placedSize, reading.placedChecksum};
         step.device = reading.device;
         step.inode = reading.inode;
+        step.birth = reading.birth;
+        step.copyPath = reading.copyPath;
         return step;
     };
     firstPlacement_ = journal_.contents().fileSteps.size();
@@ -228,52 +310,43 @@ MailOutcome MailWaves::place(std::int16_t oldSlot) {
     MailOutcome outcome;
     while (nextPlacement_ < placedSlots_.size() && placedSlots_[nextPlacement_] < oldSlot) ++nextPlacement_;
     if (nextPlacement_ == placedSlots_.size() || placedSlots_[nextPlacement_] != oldSlot) return outcome;
-    // A copy: the journal's steps grow when a letter is kept.
+    // The journal's steps grow when a letter is kept.
     const FileStep step = journal_.contents().fileSteps[firstPlacement_ + nextPlacement_];
     if (step.kind == StepKind::Renamed) return placeByOneRename(step);
-    const std::string held = heldName(step);
-    // Every new number was free once the old files were held; a file there
-    // now is nobody's mail that could be trusted to be this player's. A
-    // rename that never replaces finds it by itself.
-    const dos::Error taken{dos::Op::Open, EEXIST, step.name, {}};
-    if (!step.byRename) {
-        // The game may delete mail: a letter gone before it was held leaves nothing to copy.
-        const dos::Result<bool> there = dos::existsInFolder(folders_.heldFolder(), held);
+    const std::string held = leafOf(step.path);
+    if (!step.byRename) return placeCopy(step, held);
+    const dos::Status placed = dos::moveOutOfFolder(folders_.heldFolder(), held, step.name);
+    if (placed) {
+        if (const dos::Status left = leaveRenamedFromHeld(step); !left) outcome.fatal = left.error();
+        outcome.moved = true;
+        return outcome;
+    }
+    keep(held, dos::describe(placed.error().err == EEXIST ? takenName(step) : placed.error()), outcome);
+    return outcome;
+}
+
+// Every new number was free once the old files were held; a file there now
+// is nobody's mail that could be trusted to be this player's. A rename that
+// never replaces finds it by itself, and the letter is set aside; an unused
+// copy stays in its folder until the run ends. A rename cut off between its
+// link and its unlink has placed the copy all the same.
+MailOutcome MailWaves::placeCopy(const FileStep& step, const std::string& held) {
+    MailOutcome outcome;
+    const dos::Status placed = dos::moveOutOfFolder(folders_.copyFolder(), leafOf(step.copyPath), step.name);
+    if (!placed && placed.error().err != EEXIST) {
+        const dos::Result<dos::Entry> there = dos::query(step.name);
         if (!there) {
             outcome.fatal = there.error();
             return outcome;
         }
-        if (!*there) return outcome;
-        const dos::Result<dos::Entry> target = dos::query(step.name);
-        if (!target) {
-            outcome.fatal = target.error();
-            return outcome;
-        }
-        if (target->exists()) {
-            keep(held, dos::describe(taken), outcome);
-            return outcome;
-        }
+        outcome.moved = there->found == dos::Found::Exists && there->device == step.device && there->inode == step.inode;
     }
-    bool made = false;
-    const dos::Status placed =
-        step.byRename ? dos::moveOutOfFolder(folders_.heldFolder(), held, step.name) : placeByCopy(step, held, made);
-    if (placed) {
-        if (step.byRename) {
-            if (const dos::Status left = leaveRenamedFromHeld(step); !left) outcome.fatal = left.error();
-        }
+    if (placed || outcome.moved) {
+        if (const dos::Status left = leaveRenamedFromHeld(step); !left) outcome.fatal = left.error();
         outcome.moved = true;
         return outcome;
     }
-    if (step.byRename && placed.error().err == EEXIST) {
-        keep(held, dos::describe(taken), outcome);
-        return outcome;
-    }
-    // A copy that can't be taken away would show under the new number: only an undo can tidy up.
-    if (made && !takenAway(step.name)) {
-        outcome.fatal = placed.error();
-        return outcome;
-    }
-    keep(held, dos::describe(placed.error()), outcome);
+    keep(held, dos::describe(placed.error().err == EEXIST ? takenName(step) : placed.error()), outcome);
     return outcome;
 }
 
@@ -297,30 +370,8 @@ MailOutcome MailWaves::placeByOneRename(const FileStep& step) {
     return outcome;
 }
 
-// The new file keeps the old one's owner and mode. made says whether a new
-// file was made, whole or not.
-dos::Status MailWaves::placeByCopy(const FileStep& step, const std::string& held, bool& made) {
-    dos::Result<dos::File> from = dos::openInFolder(folders_.heldFolder(), held, dos::OpenMode::ReadText);
-    if (!from) return from.error();
-    dos::Result<dos::File> to = dos::openFile(step.name, dos::OpenMode::CreateText);
-    if (!to) return to.error();
-    made = true;
-    dos::Status copied = keepOwnership(*to, *from);
-    if (copied) copied = copyTextStream(*from, *to);
-    (void)from->close();
-    if (copied) copied = group_.add(*to);
-    // Its change time once written, which any later write moves on.
-    const dos::Result<dos::FileVersion> written = copied ? to->version() : dos::Result<dos::FileVersion>(copied.error());
-    const dos::Status closed = to->close();
-    if (!written) return written.error();
-    if (!closed) return closed;
-    LeftLetter left = leftAs(step, to->id(), written->size);
-    left.changed = written->changed;
-    left_.push_back(std::move(left));
-    return {};
-}
-
-// A letter renamed from its held file keeps its size and modification time.
+// A letter placed from its held file or its copy keeps its size and
+// modification time: a write by the game moves them.
 dos::Status MailWaves::leaveRenamedFromHeld(const FileStep& step) {
     const dos::Result<dos::Entry> entry = dos::query(step.name);
     if (!entry) return entry.error();

@@ -9,7 +9,10 @@
 // placement is journaled with the content of its files, and each letter
 // placed in the record loop: renamed, or copied as text from its held file.
 // The placed files go to disk together with the new player file. The held
-// files are deleted only once the run is committed.
+// files are deleted only once the run is committed. A letter to be copied
+// is copied whole into the run's copy folder before its placement is
+// journaled, with which file the copy is, and goes under its new number by
+// a rename: whatever a power cut leaves of its bytes, an undo knows it.
 
 #include <cstdint>
 #include <optional>
@@ -54,7 +57,8 @@ public:
 private:
     // What was read of one letter to place, in the plan's order, until its
     // line is written. A renamed letter's content stays its own, so it is
-    // known by its device and inode; a copy by its size and checksum.
+    // known by its device and inode; a copy by its size and checksum, and
+    // once made by which file it is and where.
     struct Reading {
         FileCheck source;
         std::uint64_t placedSize = 0;
@@ -66,14 +70,18 @@ private:
         // there, Folder where it has no line.
         StepKind kind = StepKind::Placed;
         bool byRename = false;
+        std::uint64_t birth = 0;
+        std::string copyPath{};
     };
 
     std::vector<Reading> readInPlace(std::vector<bool>& renamed) const;
     void vacateAll(const std::vector<bool>& renamed, WaveOutcome& wave);
     void readHeld(std::vector<Reading>& readings, WaveOutcome& wave);
+    void makeCopies(std::vector<Reading>& readings, WaveOutcome& wave);
+    dos::Status makeCopy(const std::string& held, const std::string& copy, Reading& reading, dos::GroupSync& copies);
     void journalPlacements(const std::vector<Reading>& readings, WaveOutcome& wave);
     MailOutcome placeByOneRename(const FileStep& step);
-    dos::Status placeByCopy(const FileStep& step, const std::string& held, bool& made);
+    MailOutcome placeCopy(const FileStep& step, const std::string& held);
     dos::Status leaveRenamedFromHeld(const FileStep& step);
     void keep(const std::string& held, const std::string& why, MailOutcome& outcome);
     void setAside(const std::string& name, const std::string& why, MailOutcome& outcome);

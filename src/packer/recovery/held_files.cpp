@@ -26,11 +26,29 @@ struct Placing {
 
 bool gone(const dos::Status& status) { return !status && status.error().err == ENOENT; }
 
+// The run's copy folder holds nothing but the copies the run made there,
+// journaled or not yet: whatever of them is left goes with the folder.
+dos::Status emptyCopyFolder(const std::string& path, const Place& at) {
+    const std::optional<std::vector<std::string>> parts = componentsOf(path);
+    if (!parts || parts->size() != 3 || parts->back() != kCopyFolder) return {};
+    dos::Result<dos::Folder> copies = dos::openFolder(at.parent(), at.name);
+    if (!copies) return copies.error().err == ENOENT ? dos::Status{} : dos::Status{copies.error()};
+    // Only names are taken from the listing: each goes from the folder opened.
+    const dos::Result<dos::Listing> listing = dos::listDirectory(path);
+    if (!listing) return listing.error();
+    for (const dos::Listed& entry : listing->entries) {
+        if (entry.type != dos::Type::File) continue;
+        if (const dos::Status deleted = dos::deleteInFolder(*copies, entry.name); !deleted && !gone(deleted)) return deleted;
+    }
+    return {};
+}
+
 dos::Status removeMadeFolder(const std::string& path) {
     dos::Result<std::optional<Place>> place = placeOf(path);
     if (!place) return place.error();
     if (!*place) return {};
     const Place& at = **place;
+    if (const dos::Status emptied = emptyCopyFolder(path, at); !emptied) return emptied;
     const dos::Status removed = dos::removeFolder(at.parent(), at.name);
     if (gone(removed)) return {};
     if (!removed) return removed;
@@ -139,6 +157,31 @@ dos::Status takeBackCopy(const FileStep& step, const Place& held, const dos::Ent
     return dos::syncDirectory(kDataDirectory);
 }
 
+// A copy made whole before its placement: the run's by which file it is,
+// whatever a power cut left of its bytes; where the file system keeps birth
+// times, a later file given the same inode number is not it.
+dos::Result<bool> isMadeCopy(const FileStep& step, const dos::Entry& target) {
+    if (target.device != step.device || target.inode != step.inode) return false;
+    if (step.birth == 0) return true;
+    dos::Result<dos::File> file = dos::openFile(target.spelling, dos::OpenMode::ReadBinary);
+    if (!file) return file.error();
+    const dos::Result<std::uint64_t> birth = file->birth();
+    const dos::FileId opened = file->id();
+    (void)file->close();
+    if (!birth) return birth.error();
+    return opened == dos::FileId{step.device, step.inode} && *birth == step.birth;
+}
+
+// In the run's own directory a copy made whole first is known without a
+// read; any other file under its number is not the run's.
+dos::Status takeBackMadeCopy(const FileStep& step, const dos::Entry& target, const dos::GroupSync* group) {
+    const dos::Result<bool> ours = isMadeCopy(step, target);
+    if (!ours) return ours.error();
+    if (!*ours) return {};
+    if (const dos::Status removed = dos::deleteFile(target.spelling); !removed) return removed;
+    return dataDirectorySynced(group);
+}
+
 // The held file is in its place exactly when a rename never took it, or a
 // copy was made from it.
 dos::Status undoPlacement(const FileStep& step, const Placing& placing, const dos::GroupSync* group) {
@@ -162,7 +205,9 @@ dos::Status undoPlacement(const FileStep& step, const Placing& placing, const do
     }
     if (*there != !step.byRename) return {};
     if (target->found != dos::Found::Exists || target->type != dos::Type::File) return {};
-    return step.byRename ? takeBackRenamed(step, held, *target, group) : takeBackCopy(step, held, *target, placing, group);
+    if (step.byRename) return takeBackRenamed(step, held, *target, group);
+    if (!step.copyPath.empty() && placing.site.sameDirectory) return takeBackMadeCopy(step, *target, group);
+    return takeBackCopy(step, held, *target, placing, group);
 }
 
 dos::Status undoKept(const FileStep& step, const dos::GroupSync* group) {

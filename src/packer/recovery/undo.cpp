@@ -129,12 +129,13 @@ dos::Status copyPlayersIn(Journal& journal, const std::string& from, const std::
     if (!here) return here.error();
     contents.original = identityOf(*entry);
     contents.directory = *here;
-    // The letters renamed in one go are files of the other directory: from
-    // now on only their content tells them.
+    // The letters renamed in one go and the copies made are files of the
+    // other directory: from now on only their content tells them.
     FileSteps steps;
     steps.reserve(contents.fileSteps.size());
     for (FileStep step : contents.fileSteps) {
         if (step.kind == StepKind::Renamed) step.device = step.inode = 0;
+        step.copyPath.clear();
         steps.push_back(step);
     }
     contents.fileSteps = std::move(steps);
@@ -200,12 +201,13 @@ bool anyOf(const FileSteps& steps, bool (*is)(StepKind)) {
 }
 
 bool isRename(StepKind kind) { return kind == StepKind::Renamed; }
+bool isCopy(StepKind kind) { return kind == StepKind::Placed; }
 
-// Only a run that renamed letters in one step needs to know whether this is
-// still its directory.
+// Only a run that renamed letters in one step or made copies needs to know
+// whether this is still its directory.
 dos::Result<RenameSite> renameSiteOf(const JournalContents& contents) {
     RenameSite site{true, runFolderOf(contents)};
-    if (!anyOf(contents.fileSteps, isRename)) return site;
+    if (!anyOf(contents.fileSteps, isRename) && !anyOf(contents.fileSteps, isCopy)) return site;
     const dos::Result<dos::DirectoryId> here = dos::identifyDirectory(kDataDirectory);
     if (!here) return here.error();
     site.sameDirectory = contents.directory && *here == *contents.directory;

@@ -1,5 +1,6 @@
 #include "platform/dos/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +177,14 @@ Result<FileVersion> File::version() const {
     if (::fstat(fd_, &st) != 0) return error(Op::Query, errno);
     return FileVersion{static_cast<std::uint64_t>(st.st_size),
                        std::int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec};
+}
+
+Result<std::uint64_t> File::birth() const {
+    if (!isOpen()) return error(Op::Query, EBADF);
+    struct statx stx {};
+    if (::statx(fd_, "", AT_EMPTY_PATH, STATX_BTIME, &stx) != 0) return error(Op::Query, errno);
+    if ((stx.stx_mask & STATX_BTIME) == 0) return std::uint64_t{0};
+    return static_cast<std::uint64_t>(stx.stx_btime.tv_sec) * 1'000'000'000 + stx.stx_btime.tv_nsec;
 }
 
 Status File::flush() {

@@ -86,6 +86,10 @@ public:
     // mode or links), in nanoseconds: any write through any name of it
     // changes the two.
     Result<FileVersion> version() const;
+    // When the file was made, in nanoseconds; 0 where the file system keeps
+    // no birth time. With the device and inode it tells a file from a later
+    // one given the same inode number.
+    Result<std::uint64_t> birth() const;
 
     Status flush();
     // Flushes, then asks the system to put the file on disk. A failed sync
@@ -106,6 +110,7 @@ private:
     friend class Lease;
     friend Result<File> openFile(std::string_view path, OpenMode mode);
     friend Result<File> openInFolder(const Folder& folder, std::string_view name, OpenMode mode);
+    friend Result<File> createInFolder(const Folder& folder, std::string_view name);
     File(int fd, OpenMode mode, std::string name, FileId id);
 
     bool reading() const { return mode_ == OpenMode::ReadBinary || mode_ == OpenMode::ReadText; }

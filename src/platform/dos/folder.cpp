@@ -209,6 +209,21 @@ Result<File> openInFolder(const Folder& folder, std::string_view name, OpenMode 
     return File(fd, mode, path, FileId{st.st_dev, st.st_ino});
 }
 
+Result<File> createInFolder(const Folder& folder, std::string_view name) {
+    const std::string path = pathIn(&folder, name);
+    if (const Injected fault = faults().enter(Kind::Open)) return errorOf(Op::Open, path, fault.err);
+    const int fd = ::openat(descriptorOf(&folder), std::string(name).c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (fd < 0) return errorOf(Op::Open, path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return errorOf(Op::Open, path, err);
+    }
+    return File(fd, OpenMode::CreateBinary, path, FileId{st.st_dev, st.st_ino});
+}
+
 Status deleteInFolder(const Folder& folder, std::string_view name) {
     const std::string path = pathIn(&folder, name);
     if (const Injected fault = faults().enter(Kind::Delete)) return errorOf(Op::Delete, path, fault.err);

@@ -90,6 +90,11 @@ Status moveBetweenFolders(const Folder& from, std::string_view name, const Folde
 // never through a link; fails as openFile does.
 Result<File> openInFolder(const Folder& folder, std::string_view name, OpenMode mode);
 
+// Makes the file name in folder afresh for writing, untranslated, readable
+// and writable by its owner alone (CreateBinary); a name that exists fails
+// (EEXIST), a link included.
+Result<File> createInFolder(const Folder& folder, std::string_view name);
+
 // Deletes the file, link or other non-directory name in folder.
 Status deleteInFolder(const Folder& folder, std::string_view name);
 

@@ -34,6 +34,10 @@ TEST(FileSteps, EveryStepComesBackAsItWent) {
         {StepKind::Renamed, "MAIL32767.DAT", "MAIL9.DAT", 65535, true, {9, 3}, {9, 3}, 0xFFFFFFFFFFFFFFFFu,
          0xFFFFFFFFFFFFFFFEu},
         {StepKind::Kept, "MAIL1.DAT", "DVPACK.OLD/20261222-190412/MAIL1.DAT"},
+        // Copies made whole first, with which file each is and where it was made.
+        {StepKind::Placed, "MAIL2.DAT", kHeld + "/MAIL3.DAT", 1, false, {4, 5}, {6, 7}, 0xFFFFFFFFFFFFFFFFu, 8,
+         0xFFFFFFFFFFFFFFFEu, "DVPACK.OLD/20261222-190412/COPY/MAIL2.DAT"},
+        {StepKind::Placed, "mail3.dat", kHeld + "/MAIL4.DAT", 1, false, {4, 5}, {6, 7}, 1, 2, 0, "COPY"},
         // Paths as a journal may hold them: empty parts, none at all, a folder named like a file.
         {StepKind::Held, "MAIL8.DAT", "/MAIL8.DAT"},
         {StepKind::Held, "MAIL8.DAT", ""},
@@ -50,6 +54,18 @@ TEST(FileSteps, EveryStepComesBackAsItWent) {
     EXPECT_TRUE(kept == steps);
     kept.truncate(3);
     EXPECT_TRUE(kept == std::vector<FileStep>(steps.begin(), steps.begin() + 3));
+}
+
+// A step cut off by a failed batch takes its copy's identity with it: the
+// next step in its place has none.
+TEST(FileSteps, ATruncatedCopyLeavesNoIdentityBehind) {
+    const FileStep copy{StepKind::Placed, "MAIL2.DAT", kHeld + "/MAIL3.DAT", 0, false, {4, 5}, {6, 7}, 9, 10, 11,
+                        "DVPACK.OLD/20261222-190412/COPY/MAIL2.DAT"};
+    const FileStep plain{StepKind::Placed, "MAIL2.DAT", kHeld + "/MAIL3.DAT", 0, false, {4, 5}, {6, 7}};
+    FileSteps kept{{StepKind::Folder, "", kHeld}, copy};
+    kept.truncate(1);
+    kept.push_back(plain);
+    EXPECT_EQ(kept[1], plain);
 }
 
 // Past the folder numbers there are, a path is kept whole.

@@ -460,6 +460,10 @@ TEST_F(JournalFile, APlacementLineCutAnywhereIsTornAndAWrongOneIsDamage) {
          {StepKind::Placed, "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", 0, false, {5, 6}, {7, 8}}},
         {{"rename", "MAIL1.DAT", "MAIL2.DAT", "5", "6", "2049", "77"},
          {StepKind::Renamed, "MAIL1.DAT", "MAIL2.DAT", 0, true, {5, 6}, {5, 6}, 2049, 77}},
+        {{"place", "copy", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "8", "DVPACK.OLD/X/COPY/MAIL1.DAT",
+          "2049", "77", "1767225600123456789"},
+         {StepKind::Placed, "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", 0, false, {5, 6}, {7, 8}, 2049, 77,
+          1767225600123456789, "DVPACK.OLD/X/COPY/MAIL1.DAT"}},
     };
     const std::string begin = journalLine({"begin", "v2", "236", "9", "1", "2", "3", "4", "RCTP0.$$$"});
     for (const Case& c : cases) {
@@ -484,6 +488,14 @@ TEST_F(JournalFile, APlacementLineCutAnywhereIsTornAndAWrongOneIsDamage) {
         {"place", "copy", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7"},
         {"place", "copy", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "x", "7", "8"},
         {"place", "rename", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "4294967296"},
+        // A copy's identity is all four words or none, and only a copy's.
+        {"place", "copy", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "8", "DVPACK.OLD/X/COPY/MAIL1.DAT",
+         "2049", "77"},
+        {"place", "copy", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "8", "", "2049", "77", "9"},
+        {"place", "copy", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "8", "DVPACK.OLD/X/COPY/MAIL1.DAT",
+         "2049", "x", "9"},
+        {"place", "rename", "MAIL1.DAT", "DVPACK.OLD/X/HELD/MAIL2.DAT", "5", "6", "7", "8",
+         "DVPACK.OLD/X/COPY/MAIL1.DAT", "2049", "77", "9"},
         {"rename", "", "MAIL2.DAT", "5", "6", "2049", "77"},
         {"rename", "MAIL1.DAT", "", "5", "6", "2049", "77"},
         {"rename", "MAIL1.DAT", "MAIL2.DAT", "5", "6", "2049"},
@@ -570,7 +582,7 @@ TEST(JournalBounds, HoldTheLongestLineOfEachKind) {
     const Case cases[] = {
         {"begin", {"begin", "v2", u64, crc, u64, u64, u64, u64, temp}, kBeginLine},
         {"commit", {"commit", "v2", u64, crc, slot, slot, u64, u64, u64, "-9223372036854775808", crc}, kCommitLine},
-        {"place", {"place", "rename", name, path, u64, crc, u64, crc}, kPlaceLine},
+        {"place", {"place", "copy", name, path, u64, crc, u64, crc, path, u64, u64, u64}, kPlaceLine},
         {"rename", {"rename", name, name, u64, crc, u64, u64}, kRenameLine},
         {"aside", {"aside", name, path}, kMoveInLine},
         {"folder", {"folder", path.substr(0, path.size() - name.size() - 1)}, kFolderLine},

@@ -232,12 +232,13 @@ TEST_F(Compact, AtAStopTheMailOfTheRecordsHandledHasMovedAndTheRestIsHeldOrInPla
         {"in form", "", 10,
          {{"MAIL0.DAT", "1"}, {"MAIL1.DAT", "3"}, {"MAIL4.DAT", "4"}, {"DVPACK.OLD", "<dir>"}, {setAside(), "<dir>"},
           {held(), "<dir>"}, {held("MAIL0.DAT"), "0"}}},
-        // Every letter held first, so four holds, and two writes for each
-        // copy after its record.
-        {"to be copied", "\n", 17,
+        // Every letter held first, so four holds; then the copy folder's line
+        // and each copy written whole in it before the placements. The copy
+        // of slot 4 waits there for its record.
+        {"to be copied", "\n", 23,
          {{"MAIL0.DAT", "1\r\n"}, {"MAIL1.DAT", "3\r\n"}, {"DVPACK.OLD", "<dir>"}, {setAside(), "<dir>"},
           {held(), "<dir>"}, {held("MAIL0.DAT"), "0\n"}, {held("MAIL1.DAT"), "1\n"}, {held("MAIL3.DAT"), "3\n"},
-          {held("MAIL4.DAT"), "4\n"}}},
+          {held("MAIL4.DAT"), "4\n"}, {setAside("COPY"), "<dir>"}, {setAside("COPY/MAIL2.DAT"), "4\r\n"}}},
     };
     for (const Case& c : cases) {
         const TempDir game;
@@ -319,8 +320,8 @@ TEST_F(Compact, MailThatCantGoWhereItBelongsIsSetAsideAndCounted) {
     };
     const Case cases[] = {
         // Opens: the mail read where it lies for its form, seven of the three
-        // folders made, the held mail read for the copy, then its new file.
-        {"the new file won't open", [] { putFile("MAIL2.DAT", "two\n"); }, [] { faults().failNth(Kind::Open, 10); },
+        // folders made, the copy folder, the held mail read for the copy, then its new file.
+        {"the new file won't open", [] { putFile("MAIL2.DAT", "two\n"); }, [] { faults().failNth(Kind::Open, 11); },
          with({{setAside("MAIL2.DAT"), "two\n"}})},
         // Reads: the mail where it lies, for its form, three records, then the mail's bytes.
         {"the copy fails half-way", [] { putFile("MAIL2.DAT", "two\n"); }, [] { faults().failNth(Kind::Read, 7); },
@@ -549,6 +550,18 @@ TEST_F(Compact, WhateverCallFailsEachLetterIsUnderOneNumberAndJournaled) {
             };
             for (const auto& [name, bytes] : after) {
                 if (name == "PLAYER.DAT") continue;
+                // The copy folder, journaled, holds only the letters' text copies, whole or as far as they got.
+                const std::size_t copyFolder = name.find("/COPY/");
+                if (copyFolder != std::string::npos) {
+                    EXPECT_TRUE(journaled(name.substr(0, copyFolder + 5), true)) << what << ": " << name;
+                    const bool aCopy = std::any_of(std::begin(letters), std::end(letters), [&](const Letter& letter) {
+                        const std::string copy = asTextCopy(letter.bytes);
+                        return !letter.newName.empty() && name.substr(copyFolder + 6) == letter.newName &&
+                               copy.rfind(bytes, 0) == 0;
+                    });
+                    EXPECT_TRUE(aCopy) << what << ": " << name << " holds " << bytes;
+                    continue;
+                }
                 if (name.rfind("DVPACK.OLD", 0) == 0) {
                     EXPECT_TRUE(journaled(name, bytes == "<dir>")) << what << ": " << name << " never journaled";
                     continue;

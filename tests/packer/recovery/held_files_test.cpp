@@ -190,4 +190,130 @@ TEST_F(HeldFiles, ACommittedRunDeletesItsHeldFilesAndItsEmptyFolders) {
     }
 }
 
+// Slot 2's letter, held, copied onto number 1, whose own letter (slot 1's)
+// is held too. The copy is the run's by which file it is, whatever a power
+// cut left of its bytes: it goes, and both letters are back under their
+// own numbers. Any other file under number 1 stays, and slot 1's letter with
+// it in the run's folder. In a copy of the directory only content tells.
+TEST_F(HeldFiles, AnUndoTakesAwayTheRunsCopyByWhichFileItIs) {
+    struct Case {
+        const char* what;
+        std::string found;  // under MAIL1.DAT
+        bool sameFile;      // the step names that file's identity
+        bool sameBirth;     // and its birth time
+        bool sameDirectory;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"zero-filled", std::string(5, '\0'), true, true, true, true},
+        {"torn", "tw", true, true, true, true},
+        {"whole", "two\r\n", true, true, true, true},
+        {"empty", "", true, true, true, true},
+        // Letters alike: in its own directory only the copy itself is the run's.
+        {"another file with the copy's content", "two\r\n", false, true, true, false},
+        {"a later file given the copy's inode number", "two\r\n", true, false, true, false},
+        {"a copy of the directory, the copy whole", "two\r\n", false, false, false, true},
+        {"a copy of the directory, zero-filled", std::string(5, '\0'), false, false, false, false},
+    };
+    const Snapshot folders = {{"DVPACK.OLD", "<dir>"}, {kRun, "<dir>"}, {kRun + "/HELD", "<dir>"}};
+    for (const Case& c : cases) {
+        freshDirectory({});
+        for (const auto& [name, bytes] : folders) makeDir(name);
+        putFile(kRun + "/HELD/MAIL1.DAT", "one\n");
+        putFile(kRun + "/HELD/MAIL2.DAT", "two\n");
+        putFile("MAIL1.DAT", c.found);
+        // Another file's identity: one that was there while the copy was made.
+        putFile("OTHER", "two\r\n");
+        dos::Result<dos::File> made = dos::openFile(c.sameFile ? "MAIL1.DAT" : "OTHER", dos::OpenMode::ReadBinary);
+        ASSERT_TRUE(made.ok()) << c.what;
+        const dos::Result<std::uint64_t> birth = made->birth();
+        ASSERT_TRUE(birth.ok()) << c.what;
+        const dos::FileId id = made->id();
+        ASSERT_TRUE(made->close().ok());
+        ASSERT_EQ(::unlink("OTHER"), 0) << c.what;
+        const FileSteps steps = {
+            {StepKind::Held, "MAIL1.DAT", kRun + "/HELD/MAIL1.DAT", 0},
+            {StepKind::Held, "MAIL2.DAT", kRun + "/HELD/MAIL2.DAT", 0},
+            {StepKind::Placed, "MAIL1.DAT", kRun + "/HELD/MAIL2.DAT", 0, false, {4, crc32("two\n")},
+             {5, crc32("two\r\n")}, id.device, id.inode, c.sameBirth ? *birth : *birth + 1, kRun + "/COPY/MAIL1.DAT"},
+        };
+        (void)takenDiagnostics();
+        for (std::size_t at = steps.size(); at-- > 0;) {
+            const dos::Status undone = undoFileStepAt(steps, at, RenameSite{c.sameDirectory, kRun});
+            EXPECT_TRUE(undone.ok()) << c.what << " " << at << ": " << (undone.ok() ? "" : dos::describe(undone.error()));
+        }
+        Snapshot after = folders;
+        after["MAIL2.DAT"] = "two\n";
+        after["MAIL1.DAT"] = c.removed ? "one\n" : c.found;
+        if (!c.removed) after[kRun + "/HELD/MAIL1.DAT"] = "one\n";
+        EXPECT_EQ(snapshot(), after) << c.what;
+        // A letter that can't go back is named.
+        EXPECT_EQ(takenDiagnostics().empty(), c.removed) << c.what;
+    }
+}
+
+// A letter still waiting under number 1 for its rename to number 0 is never
+// taken for the copy onto number 1, empty or the copy's start as it may be:
+// in its own directory its identity isn't the copy's, and in a copy of the
+// directory, where it could be either, it is set aside under its own number
+// and named.
+TEST_F(HeldFiles, AnUndoNeverTakesAWaitingLetterForTheCopy) {
+    for (const bool sameDirectory : {true, false}) {
+        for (const std::string letter : {"", "Dear player,\r\n"}) {
+            const std::string what = std::string(sameDirectory ? "own" : "copied") + " directory, \"" + letter + "\"";
+            freshDirectory({});
+            makeDir("DVPACK.OLD");
+            makeDir(kRun);
+            makeDir(kRun + "/HELD");
+            makeDir(kRun + "/COPY");
+            putFile(kRun + "/HELD/MAIL2.DAT", "Dear player,\nmeet at the inn\n");
+            putFile(kRun + "/COPY/MAIL1.DAT", "Dear player,\r\nmeet at the inn\r\n");
+            putFile("MAIL1.DAT", letter);
+            dos::Result<dos::File> copy = dos::openFile(kRun + "/COPY/MAIL1.DAT", dos::OpenMode::ReadBinary);
+            ASSERT_TRUE(copy.ok());
+            const dos::Result<std::uint64_t> birth = copy->birth();
+            ASSERT_TRUE(birth.ok());
+            const dos::FileId id = copy->id();
+            ASSERT_TRUE(copy->close().ok());
+            struct stat st {};
+            ASSERT_EQ(::stat("MAIL1.DAT", &st), 0);
+            const std::string held = "Dear player,\nmeet at the inn\n";
+            const std::string copied = "Dear player,\r\nmeet at the inn\r\n";
+            const FileSteps steps = {
+                {StepKind::Held, "MAIL2.DAT", kRun + "/HELD/MAIL2.DAT", 0},
+                {StepKind::Renamed, "MAIL0.DAT", "MAIL1.DAT", 0, true, {letter.size(), crc32(letter)},
+                 {letter.size(), crc32(letter)}, sameDirectory ? st.st_dev : 0, sameDirectory ? st.st_ino : 0},
+                {StepKind::Placed, "MAIL1.DAT", kRun + "/HELD/MAIL2.DAT", 0, false, {held.size(), crc32(held)},
+                 {copied.size(), crc32(copied)}, id.device, id.inode, *birth, kRun + "/COPY/MAIL1.DAT"},
+            };
+            (void)takenDiagnostics();
+            const dos::Status undone = undoFileStepAt(steps, 2, RenameSite{sameDirectory, kRun});
+            EXPECT_TRUE(undone.ok()) << what;
+            const dos::Result<dos::Entry> found = dos::query(sameDirectory ? "MAIL1.DAT" : kRun + "/MAIL1.DAT");
+            ASSERT_TRUE(found.ok()) << what;
+            EXPECT_TRUE(found->exists()) << what;
+            EXPECT_EQ(fileBytes(found->path), letter) << what;
+            EXPECT_EQ(takenDiagnostics().empty(), sameDirectory) << what;
+        }
+    }
+}
+
+// The copy folder holds only the copies the run made there, journaled or
+// not yet: it goes with them, after the commit as in an undo.
+TEST_F(HeldFiles, TheCopyFolderGoesWithTheCopiesLeftInIt) {
+    freshDirectory({});
+    makeDir("DVPACK.OLD");
+    makeDir(kRun);
+    makeDir(kRun + "/COPY");
+    putFile(kRun + "/COPY/MAIL1.DAT", "unplaced copy");
+    putFile(kRun + "/COPY/MAIL2.DAT", "made, never journaled");
+    EXPECT_TRUE(undoFileStep({StepKind::Folder, "", kRun + "/COPY", 0}).ok());
+    EXPECT_EQ(snapshot(), (Snapshot{{"DVPACK.OLD", "<dir>"}, {kRun, "<dir>"}}));
+    // A folder of another name keeps what it holds.
+    makeDir(kRun + "/HELD");
+    putFile(kRun + "/HELD/MAIL1.DAT", "held");
+    const dos::Status held = undoFileStep({StepKind::Folder, "", kRun + "/HELD", 0});
+    EXPECT_EQ(held.ok() ? 0 : held.error().err, ENOTEMPTY);
+}
+
 }  // namespace
