@@ -538,11 +538,13 @@ TEST_F(Run, MailTheGameWroteByTheOldNumbersPutsTheRunBack) {
             putFile("PLAYER.DAT", kOriginal);
             putFile("MAIL4.DAT", c.letter);
         };
+        // The check's listing is the last before the packed file takes its name.
         setUp();
+        std::uint64_t checkListing = 0;
+        faults().onNth(Kind::Replace, 1, [&] { checkListing = faults().calls(Kind::List); });
         (void)packingRun();
-        const std::uint64_t lastListing = faults().calls(Kind::List);
         setUp();
-        faults().onNth(Kind::List, lastListing, c.game);
+        faults().onNth(Kind::List, checkListing, c.game);
         (void)packertest::takenDiagnostics();
         const int exitCode = run();
         const std::string told = packertest::takenDiagnostics();
@@ -558,6 +560,8 @@ TEST_F(Run, MailTheGameWroteByTheOldNumbersPutsTheRunBack) {
         const auto mail4 = after.find("MAIL4.DAT");
         EXPECT_EQ(mail4 == after.end() ? std::nullopt : std::optional<std::string>(mail4->second), c.mail4) << c.what;
     }
+}
+
 // The temporary name is chosen from one listing of PLTMP; a file another
 // program makes under it before the link is never replaced: the journal
 // names the next free one first, and the run goes on there.

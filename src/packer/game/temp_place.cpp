@@ -22,16 +22,16 @@ bool isPlainAbsoluteFolder(std::string_view folder) {
 
 }  // namespace
 
-std::optional<TempPlace> tempPlaceOf(std::string_view path) {
+std::optional<TempPathShape> tempPlaceOf(std::string_view path) {
     const std::size_t cut = path.rfind('/');
     const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
     if (tempNumber(name, kTempPrefix) < 0) return std::nullopt;
-    if (cut == std::string_view::npos) return TempPlace{TempFolder::DataDirectory, "", std::string(name)};
+    if (cut == std::string_view::npos) return TempPathShape{TempFolder::DataDirectory, "", std::string(name)};
     const std::string_view folder = path.substr(0, cut);
     if (dos::sameName(folder, kTempDirectory)) {
-        return TempPlace{TempFolder::PlayerTemp, kTempDirectory, std::string(name)};
+        return TempPathShape{TempFolder::PlayerTemp, kTempDirectory, std::string(name)};
     }
-    if (cut == 0) return TempPlace{TempFolder::Absolute, "/", std::string(name)};
+    if (cut == 0) return TempPathShape{TempFolder::Absolute, "/", std::string(name)};
     if (!isPlainAbsoluteFolder(folder)) return std::nullopt;
-    return TempPlace{TempFolder::Absolute, std::string(folder), std::string(name)};
+    return TempPathShape{TempFolder::Absolute, std::string(folder), std::string(name)};
 }

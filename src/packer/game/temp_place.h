@@ -9,7 +9,7 @@
 
 enum class TempFolder { DataDirectory, PlayerTemp, Absolute };
 
-struct TempPlace {
+struct TempPathShape {
     TempFolder folder = TempFolder::DataDirectory;
     std::string folderPath;  // "" for the data directory, "PLTMP", or the absolute folder
     std::string name;        // "RCTPn.$$$"
@@ -18,4 +18,4 @@ struct TempPlace {
 // nullopt for a path no run makes: another file name, a relative path but
 // "PLTMP"'s, a deeper one, or an absolute folder with ".", ".." or an empty
 // component in it. The path is taken with slashes, as withSlashes makes it.
-std::optional<TempPlace> tempPlaceOf(std::string_view path);
+std::optional<TempPathShape> tempPlaceOf(std::string_view path);

@@ -6,6 +6,7 @@
 #include "packer/base/names.h"
 #include "packer/game/leftovers.h"
 #include "packer/game/temp_name.h"
+#include "packer/game/temp_place.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -68,6 +69,14 @@ bool inAnotherDirectory(const JournalContents& contents) {
     return !here || *here != *contents.directory;
 }
 
+// The data directory and its PLTMP are the owner's to change anyway: there
+// the journaled name holding the original is the run's, in a copy of the
+// directory too. An absolute folder's file is the run's only by its identity.
+bool withinDataDirectory(const JournalContents& contents) {
+    const std::optional<TempPathShape> shape = tempPlaceOf(contents.tempName);
+    return shape && shape->folder != TempFolder::Absolute;
+}
+
 DiskState lookAtDisk(const JournalContents& contents, std::string_view playerName) {
     DiskState disk;
     disk.inCopy = inAnotherDirectory(contents);
@@ -80,10 +89,12 @@ DiskState lookAtDisk(const JournalContents& contents, std::string_view playerNam
         disk.playerIsPacked = !disk.playerIsOriginal && plainFileAt(playerName).has_value();
     }
     for (const std::string& path : candidates(contents, disk.tempAccess)) {
+        const bool content = holdsOriginalContent(contents, path);
         const bool ours = path == contents.tempName && disk.tempAccess == TempAccess::Change &&
-                          hasJournaledIdentity(contents, path) && journaledFolderStands(contents);
+                          journaledFolderStands(contents) &&
+                          (hasJournaledIdentity(contents, path) || (content && withinDataDirectory(contents)));
         // Anywhere else an identity proves nothing: only the content tells.
-        if (!ours && !holdsOriginalContent(contents, path)) continue;
+        if (!ours && !content) continue;
         if (!disk.original || (ours && !disk.original->ours)) disk.original = OriginalCopy{path, ours};
         if (ours) break;
     }

@@ -33,7 +33,7 @@ TempAccess absoluteAccess(const JournalContents& contents, const std::string& pa
 }  // namespace
 
 TempAccess tempAccessOf(const JournalContents& contents, bool inCopy) {
-    const std::optional<TempPlace> place = tempPlaceOf(contents.tempName);
+    const std::optional<TempPathShape> place = tempPlaceOf(contents.tempName);
     if (!place) return TempAccess::Unusable;
     switch (place->folder) {
     case TempFolder::DataDirectory: return TempAccess::Change;

@@ -76,7 +76,8 @@ Result<Listing> listStream(DIR* stream, std::string_view dir, const std::functio
     errno = 0;
     while (const dirent* entry = ::readdir(stream)) {
         if (!isDotOrDotDot(entry->d_name) && keep(entry->d_name)) {
-            Listed listed{entry->d_name, Type::Other};
+            Listed listed;
+            listed.name = entry->d_name;
             if (!withVersions) listed.type = typeOf(::dirfd(stream), *entry);
             if (!withVersions || lookAt(::dirfd(stream), listed)) listing.entries.push_back(std::move(listed));
         }

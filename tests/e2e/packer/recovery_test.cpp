@@ -200,7 +200,8 @@ TEST(DvpackRecovery, AfterA0200TheMarriageIsSavedByTheNextRun) {
 // A run killed between its mail moves, then the directory copied with
 // `cp -a`: a recovery in the copy finishes there and leaves the source, whose
 // own next run finishes there too; a temporary file in an absolute TMP is
-// only read by either.
+// only read by the copy, and taken away by the source's run, whose journal
+// names that folder.
 TEST(DvpackRecovery, ACopiedDirectoryRecoversOnItsOwn) {
     struct Case {
         const char* what;
@@ -230,8 +231,8 @@ TEST(DvpackRecovery, ACopiedDirectoryRecoversOnItsOwn) {
         const Outcome inSource = source.run({}, env);
         EXPECT_EQ(inSource.exitCode, 1) << c.what << "\n" << inSource.err;
         EXPECT_EQ(source.files(), kAfter) << c.what;
-        // A journal that doesn't tell which folder TMP was only reads the file there.
-        EXPECT_EQ(snapshot(tmp.path()), c.absoluteTmp ? tmpLeft : Snapshot{}) << c.what;
+        // The source's journal tells which folder TMP was: its own run takes its file there.
+        EXPECT_EQ(snapshot(tmp.path()), Snapshot{}) << c.what;
     }
 }
 

@@ -60,7 +60,7 @@ TEST_F(TempName, FirstFreeNameOfTheFirstUsableDirectory) {
         {"TMP through a dot", [](const std::string&) {}, "@/.", std::nullopt},
         {"TMP through two dots", [](const std::string&) {}, "@/../", std::nullopt},
         {"TMP with a doubled slash", [](const std::string&) { makeDir("PLTMP"); }, "@//", std::nullopt},
-        {"TMP the data directory's PLTMP", [](const std::string&) { makeDir("PLTMP"); }, "PLTMP", std::nullopt},
+        {"TMP the data directory's PLTMP", [](const std::string&) { makeDir("PLTMP"); }, "PLTMP", "PLTMP/RCTP0.$$$"},
         {"a name taken in TMP", [](const std::string& other) { putFile(other + "/RCTP0.$$$", ""); }, "@",
          "@/RCTP1.$$$"},
         {"PLTMP a link to a folder",
@@ -165,7 +165,9 @@ TEST_F(TempName, EachFolderIsListedOnceAndNoNameLookedUp) {
         {"in the data directory", std::nullopt, false, next},
     };
     for (const Case& c : cases) {
-        if (!c.pltmp) ASSERT_EQ(::rename("PLTMP", "ELSEWHERE"), 0);
+        if (!c.pltmp) {
+            ASSERT_EQ(::rename("PLTMP", "ELSEWHERE"), 0);
+        }
         const EnvSetting tmpSetting("TMP", c.tmp);
         dos::faults().reset();
         const std::uint64_t scans = dos::detail::directoryIndex().scans();

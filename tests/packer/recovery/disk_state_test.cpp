@@ -70,7 +70,9 @@ TEST_F(DiskState, TheOriginalByIdentityOrContentAndWhetherItIsOurs) {
              return contents;
          },
          false, false, "PLTMP/RCTP3.$$$", false},
-        {"the journaled name with the content but another inode is only read",
+        // As in a copy of the directory: the owner could change this name
+        // anyway, so the content is enough inside the directory.
+        {"the journaled name with the content but another inode",
          [] {
              putFile("RCTP0.$$$", kOriginal);
              JournalContents contents = journalFor("RCTP0.$$$", "RCTP0.$$$");
@@ -79,7 +81,7 @@ TEST_F(DiskState, TheOriginalByIdentityOrContentAndWhetherItIsOurs) {
              putFile("RCTP0.$$$", kOriginal);
              return contents;
          },
-         false, false, "RCTP0.$$$", false},
+         false, false, "RCTP0.$$$", true},
         {"the journaled file in PLTMP",
          [] {
              makeDir("PLTMP");

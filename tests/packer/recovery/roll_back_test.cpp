@@ -252,7 +252,7 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
          [] {
              packertest::refuseLinks();
              // One more open than without TMP: its folder's.
-             faults().failNth(Kind::Open, 7);
+             faults().failNth(Kind::Open, 8);
              faults().failNth(Kind::Replace, 1);
          },
          20, errorLine("0020", "Unable to open Player Data File for Writing"), "T@1F@`1/RCTP0.$$$"},
@@ -278,13 +278,14 @@ TEST_F(RollBack, WhereThePlayersCantBePutBackTheOperatorLearnsWhereTheyAre) {
     }
 }
 
-// The opens: the size test, the one read of the records, the marriage file,
-// the journal, then the original's own, for its lease, before it is moved
-// aside: where that fails there is nothing to put back.
+// The opens: the size test, the one read of the records, the marriage file
+// (its number, then its bytes), the journal, then the original's own, for
+// its lease, before it is moved aside: where that fails there is nothing to
+// put back.
 TEST_F(RollBack, AnOriginalThatWontOpenIsNeverMovedAside) {
     freshCase();
     packertest::refuseLinks();
-    faults().failNth(Kind::Open, 5);
+    faults().failNth(Kind::Open, 6);
     faults().failNth(Kind::Replace, 1);
     EXPECT_EQ(run(), 40);
     const std::string line = errorLine("-040", "Unable to open Temp Player Data File");
