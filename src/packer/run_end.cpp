@@ -202,7 +202,7 @@ int PackingRun::rollBack(Failure failure) {
     leases_.releaseAll();
     (void)player_.close();
     (void)temp_.close();
-    const bool playersBack = putBack(journal_, playerName_);
+    const bool playersBack = putBack(journal_, playerName_, &tempPlace_);
     const FailureRow& row = failureRow(failure);
     window_.hide();
     showError(g_screen, row.message, row.number);
@@ -218,7 +218,7 @@ int PackingRun::stopBySignal() {
     leases_.releaseAll();
     (void)player_.close();
     (void)temp_.close();
-    if (!putBack(journal_, playerName_)) {
+    if (!putBack(journal_, playerName_, &tempPlace_)) {
         window_.hide();
         showError(g_screen, "Player data is in ", *tempName_, failureRow(Failure::WriteError).number);
     }

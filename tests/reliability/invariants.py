@@ -19,7 +19,8 @@ INCOMPLETE = "the roll-back is incomplete:"
 # What a run says when the journal outlives it: a completed run's that can't be deleted, or
 # one kept for the next run after a directory sync failed.
 JOURNAL_STAYS = re.compile(r"^dvpack: .*DVPACK\.JNL (is kept|may stay)", re.MULTILINE)
-RUN_FOLDERS = re.compile(r"data/DVPACK\.OLD(/<run( \d+)?>(/HELD)?)?")
+RUN_FOLDERS = re.compile(r"data/DVPACK\.OLD(/<run( \d+)?>(/HELD|/COPY)?)?")
+COPIES = re.compile(r"(data/DVPACK\.OLD/<run(?: \d+)?>)/COPY")
 HELD = re.compile(r"data/DVPACK\.OLD/<run( \d+)?>/HELD/MAIL(\d+)\.DAT")
 SET_ASIDE = re.compile(r"data/DVPACK\.OLD/<run( \d+)?>/MAIL(\d+)\.DAT")
 TOLD_SET_ASIDE = r"DVPACK\.OLD/\d{8}-\d{6}(-\d+)?/MAIL%d\.DAT"
@@ -51,6 +52,11 @@ def without_held(exp, snap, outcome):
     for name in sorted(folders, key=len, reverse=True):
         inside = {k for k in snap if k.startswith(name + "/")}
         if (named(name) or inside & left) and inside & files <= left:
+            left.add(name)
+    # The copies' folder, emptied, goes with the run's folder it lies in.
+    for name in folders:
+        copies = COPIES.fullmatch(name)
+        if copies and copies.group(1) in left and not any(k.startswith(name + "/") for k in snap):
             left.add(name)
     return {k: v for k, v in snap.items() if k not in left}
 

@@ -152,12 +152,6 @@ def control_named_tmp(setting):
 
 
 MIB = 1 << 20
-# What the cases that fail today found.
-TEMP_FOLLOWED = ("the temporary name is linked, then deleted, by a path through the symbolic link: "
-                 "'RCTP0.$$$' made and removed in the canary's open folder")
-STUCK_REWRITE = "the undo stops at 'open DVPACK.NEW: File exists' with the journal kept, and so does every later run"
-STUCK_FOLDER = ("the run's mkdir fails with EEXIST, its roll-back then takes the entry it did not make for its "
-                "folder ('delete ...: Not a directory'), is incomplete, and every later run stops there, journal kept")
 CONTROL = "game\x1b[2J\x07\x01"
 
 CASES = [
@@ -177,27 +171,31 @@ CASES = [
     Case("DVPACK.JNL a symbolic link renamed in as it is made", creating("DVPACK.JNL"), symlink_renamed_in("shared"),
          then=("before",)),
     Case("DVPACK.NEW linked to the canary as the undo rewrites the journal", creating("DVPACK.NEW"),
-         hard_link_to_canary, prepare=interrupted_with_a_torn_line, fails_today=STUCK_REWRITE),
+         hard_link_to_canary, prepare=interrupted_with_a_torn_line),
     Case("DVPACK.NEW a symbolic link renamed in as the undo rewrites the journal", creating("DVPACK.NEW"),
-         symlink_renamed_in("shared"), prepare=interrupted_with_a_torn_line, fails_today=STUCK_REWRITE),
+         symlink_renamed_in("shared"), prepare=interrupted_with_a_torn_line),
     Case("a letter's copy linked to the canary as it is made", creating("MAIL1.DAT"), hard_link_to_canary,
          game=("packed", "letter set aside"), then=("packed", "letter set aside"), letter="MAIL1.DAT"),
     Case("a letter's copy a symbolic link renamed in as it is made", creating("MAIL1.DAT"),
          symlink_renamed_in("shared"), game=("packed", "letter set aside"), then=("packed", "letter set aside"), letter="MAIL1.DAT"),
+    # The run puts back what it did; an entry it did not make stays, and a DVPACK.OLD that is
+    # no folder stops every later run before anything changes, as it always has.
     Case("DVPACK.OLD linked to the canary as it is made", made_folder("DVPACK.OLD"), hard_link_to_canary,
-         fails_today=STUCK_FOLDER),
+         then=("before",)),
     Case("DVPACK.OLD a symbolic link renamed in as it is made", made_folder("DVPACK.OLD"),
-         symlink_renamed_in("spool"), fails_today=STUCK_FOLDER),
+         symlink_renamed_in("spool"), then=("before",)),
     Case("the run's folder a symbolic link renamed in as it is made", made_folder(r"\d{8}-\d{6}(-\d+)?"),
-         symlink_renamed_in("spool"), fails_today=STUCK_FOLDER),
-    Case("HELD a symbolic link renamed in as it is made", made_folder("HELD"), symlink_renamed_in("spool"),
-         fails_today=STUCK_FOLDER),
-    Case("PLTMP a symbolic link to the canary", prepare=pltmp_symlink, fails_today=TEMP_FOLLOWED),
-    Case("PLTMP swapped for a symbolic link as the temporary name is linked", linked_to(r"PLTMP/RCTP\d\.\$\$\$"),
-         folder_swapped_for_symlink, prepare=with_pltmp, fails_today=TEMP_FOLLOWED),
-    Case("TMP a symbolic link to the canary", env=tmp_symlink, fails_today=TEMP_FOLLOWED),
-    Case("TMP swapped for a symbolic link as the temporary name is linked", linked_to(r"\S*/tmp/RCTP\d\.\$\$\$"),
-         folder_swapped_for_symlink, env=tmp_of_the_game, fails_today=TEMP_FOLLOWED),
+         symlink_renamed_in("spool")),
+    Case("HELD a symbolic link renamed in as it is made", made_folder("HELD"), symlink_renamed_in("spool")),
+    # The temporary name is made and removed through the folder's own descriptor: a folder
+    # swapped after it was opened is never followed, and a TMP that is a link is refused.
+    Case("PLTMP a symbolic link to the canary", prepare=pltmp_symlink, err_has=("PLTMP is a symbolic link",)),
+    Case("PLTMP swapped for a symbolic link as the temporary name is linked", linked_to(r"RCTP\d\.\$\$\$"),
+         folder_swapped_for_symlink, prepare=with_pltmp),
+    Case("TMP a symbolic link to the canary", env=tmp_symlink, exit_codes=(20,), game=("before",), then=("before",),
+         err_has=("is not a folder dvpack can write in",)),
+    Case("TMP swapped for a symbolic link as the temporary name is linked", linked_to(r"RCTP\d\.\$\$\$"),
+         folder_swapped_for_symlink, env=tmp_of_the_game),
     Case("a data directory named with control characters is escaped on standard error", data_name=CONTROL,
          exit_codes=(1,), game=("packed",), err_has=("game\\x1b[2J\\x07\\x01/PLAYER.DAT",)),
     Case("a TMP named with control characters is escaped on standard error", env=control_named_tmp,

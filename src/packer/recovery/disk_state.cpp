@@ -77,10 +77,10 @@ bool withinDataDirectory(const JournalContents& contents) {
     return shape && shape->folder != TempFolder::Absolute;
 }
 
-DiskState lookAtDisk(const JournalContents& contents, std::string_view playerName) {
+DiskState lookAtDisk(const JournalContents& contents, std::string_view playerName, std::optional<TempAccess> known) {
     DiskState disk;
     disk.inCopy = inAnotherDirectory(contents);
-    disk.tempAccess = tempAccessOf(contents, disk.inCopy);
+    disk.tempAccess = known ? *known : tempAccessOf(contents, disk.inCopy);
     disk.playerIsOriginal = holdsOriginal(contents, playerName);
     if (contents.packed) {
         disk.playerIsPacked = holds(playerName, *contents.packed);

@@ -30,7 +30,9 @@ struct DiskState {
 // unless its folder is unusable or linked, and the run's temporary places:
 // "PLTMP", the data directory and TMP. A journal of the first format tells
 // the original by its identity alone.
-DiskState lookAtDisk(const JournalContents& contents, std::string_view playerName);
+// known: what may be done where the temporary path lies, where the caller knows it.
+DiskState lookAtDisk(const JournalContents& contents, std::string_view playerName,
+                     std::optional<TempAccess> known = std::nullopt);
 
 // Whether the file at path holds the journaled original player data: it has
 // the journaled identity, or the original's size and checksum.

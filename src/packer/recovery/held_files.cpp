@@ -50,7 +50,8 @@ dos::Status removeMadeFolder(const std::string& path) {
     const Place& at = **place;
     if (const dos::Status emptied = emptyCopyFolder(path, at); !emptied) return emptied;
     const dos::Status removed = dos::removeFolder(at.parent(), at.name);
-    if (gone(removed)) return {};
+    // Not a folder: the run's mkdir found that name taken, and it is not the run's to remove.
+    if (gone(removed) || (!removed && removed.error().err == ENOTDIR)) return {};
     if (!removed) return removed;
     return at.parent() == nullptr ? dos::syncDirectory(kDataDirectory) : dos::syncFolder(at.folder);
 }
@@ -368,26 +369,6 @@ dos::Status undoRename(const FileStep& step, const RenameSite& site, const dos::
     if (back) return dataDirectorySynced(group);
     if (back.error().err != EEXIST) return back;
     return setAsideTaken(step, *target, site, group);
-}
-
-dos::Result<bool> holdsSetAsideLetters(const JournalContents& contents, const RenameSite& site) {
-    std::optional<Place> folder;
-    for (const FileStep& step : contents.fileSteps) {
-        const dos::Result<bool> left = stillAside(step);
-        if (!left) return left.error();
-        if (*left) return true;
-        if (step.kind != StepKind::Renamed || !bareName(step.path) || site.runFolder.empty()) continue;
-        if (!folder) {
-            dos::Result<std::optional<Place>> place = placeOf(site.runFolder + "/" + step.path);
-            if (!place) return place.error();
-            if (!*place) return false;
-            folder = std::move(**place);
-        }
-        const dos::Result<bool> there = dos::existsInFolder(folder->folder, step.path);
-        if (!there) return there.error();
-        if (*there) return true;
-    }
-    return false;
 }
 
 dos::Status undoFileStep(const FileStep& step, const dos::GroupSync* group) {

@@ -47,11 +47,6 @@ std::string runFolderOf(const JournalContents& contents);
 // is told. On disk as undoFileStep's steps are.
 dos::Status undoRename(const FileStep& step, const RenameSite& site, const dos::GroupSync* group = nullptr);
 
-// Whether the run's folders hold a letter an undo set aside, or a held or
-// set-aside file it could not put back (its name taken, as by its case twin
-// put back first): then it stays, and the folders it lies in.
-dos::Result<bool> holdsSetAsideLetters(const JournalContents& contents, const RenameSite& site);
-
 // After the commit: deletes the held files, then removes the folders the run
 // made, each once it is empty. Goes on past a failure; for the operator, each
 // file or folder that stays and why.

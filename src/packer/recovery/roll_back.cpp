@@ -6,9 +6,10 @@
 #include "packer/recovery/undo.h"
 #include "packer/recovery/whereabouts.h"
 
-bool putBack(Journal& journal, const std::string& playerName) {
-    const DiskState disk = lookAtDisk(journal.contents(), playerName);
-    const UndoResult undone = undoRun(journal, playerName, undoSteps(journal.contents(), disk));
+bool putBack(Journal& journal, const std::string& playerName, const TempPlace* runsPlace) {
+    const std::optional<TempAccess> known = runsPlace != nullptr ? std::optional(TempAccess::Change) : std::nullopt;
+    const DiskState disk = lookAtDisk(journal.contents(), playerName, known);
+    const UndoResult undone = undoRun(journal, playerName, undoSteps(journal.contents(), disk), runsPlace);
     if (!undone.status) {
         diagnose(undone.status.error());
         tellUnfinished("the roll-back is incomplete", journal.contents(), playerName, journal.name());

@@ -28,7 +28,10 @@ dos::Result<std::optional<Place>> placeOf(const std::string& path) {
     Place place;
     for (std::size_t i = 0; i + 1 < parts->size(); ++i) {
         dos::Result<dos::Folder> next = dos::openFolder(place.parent(), (*parts)[i]);
-        if (!next && next.error().err == ENOENT) return std::optional<Place>{};
+        // No folder there, or an entry the run never made in its place: nothing of the run's lies below.
+        if (!next && (next.error().err == ENOENT || next.error().err == ENOTDIR || next.error().err == ELOOP)) {
+            return std::optional<Place>{};
+        }
         if (!next) return next.error();
         place.folder = std::move(*next);
     }

@@ -46,16 +46,22 @@ dos::Status dropPackedFile(const std::string& packedName) {
 
 // Two names of the original end only by the temporary one going, last. A
 // removal that may not be on disk is only told of: should the name come
-// back, it is one more name of the player file, found as a leftover.
-dos::Status dropSecondName(const JournalContents& contents, const std::string& playerName) {
-    const dos::Result<std::optional<TempPlace>> place = journaledTempPlace(contents.tempName, contents.tempFolder);
-    if (!place) return place.error();
-    if (!*place) return {};
+// back, it is one more name of the player file, found as a leftover. The
+// run's own roll-back goes through the folder it holds open; a recovery
+// opens the journaled one again.
+dos::Status dropSecondName(const JournalContents& contents, const std::string& playerName, const TempPlace* runsPlace) {
+    dos::Result<std::optional<TempPlace>> reopened = std::optional<TempPlace>{};
+    if (runsPlace == nullptr) {
+        reopened = journaledTempPlace(contents.tempName, contents.tempFolder);
+        if (!reopened) return reopened.error();
+        if (!*reopened) return {};
+    }
+    const TempPlace& place = runsPlace != nullptr ? *runsPlace : **reopened;
     const dos::Result<bool> same = sameFile(contents.tempName, playerName);
     if (!same) return same.error();
     if (!*same) return {};
-    if (const dos::Status removed = deleteTemp(**place); !removed) return removed;
-    if (const dos::Status synced = syncTempPlace(**place); !synced) diagnose(synced.error());
+    if (const dos::Status removed = deleteTemp(place); !removed) return removed;
+    if (const dos::Status synced = syncTempPlace(place); !synced) diagnose(synced.error());
     return {};
 }
 
@@ -230,16 +236,15 @@ dos::Status undoAll(const JournalContents& contents, bool placements, const Rena
     return group.commit(kDataDirectory, {});
 }
 
-// A folder that still holds a letter the undo set aside stays, as do the folders above it.
-dos::Status removeFolders(const JournalContents& contents, const RenameSite& site) {
+// A folder that still holds something stays, as do the folders above it: a
+// letter the undo set aside, or a file it could not put back (its name taken,
+// as by its case twin put back first), or an entry that is not the run's.
+dos::Status removeFolders(const JournalContents& contents) {
     for (std::size_t at = contents.fileSteps.size(); at-- > 0;) {
         if (contents.fileSteps.kindAt(at) != StepKind::Folder) continue;
         const dos::Status removed = undoFileStep(contents.fileSteps[at]);
-        if (removed) continue;
-        if (removed.error().err != ENOTEMPTY && removed.error().err != EEXIST) return removed;
-        const dos::Result<bool> holds = holdsSetAsideLetters(contents, site);
-        if (!holds) return holds.error();
-        if (!*holds) return removed;
+        if (removed || removed.error().err == ENOTEMPTY || removed.error().err == EEXIST) continue;
+        return removed;
     }
     return {};
 }
@@ -260,7 +265,7 @@ dos::Status undoWaves(Journal& journal) {
     }
     const JournalContents& contents = journal.contents();
     if (const dos::Status undone = undoAll(contents, false, *site, group); !undone) return undone;
-    return removeFolders(contents, *site);
+    return removeFolders(contents);
 }
 
 dos::Status undoMail(Journal& journal, const std::string& playerName) {
@@ -284,26 +289,28 @@ dos::Status undoMail(Journal& journal, const std::string& playerName) {
     }
 }
 
-dos::Status takeStep(Journal& journal, const RecoveryStep& step, const std::string& playerName) {
+dos::Status takeStep(Journal& journal, const RecoveryStep& step, const std::string& playerName,
+                     const TempPlace* runsPlace) {
     switch (step.kind) {
     case RecoveryStepKind::DeletePackedFile: return dropPackedFile(step.path);
     case RecoveryStepKind::PutOriginalBack: return putOriginalBack(step.path, playerName);
     case RecoveryStepKind::CopyOriginalIn: return copyPlayersIn(journal, step.path, playerName);
     case RecoveryStepKind::OriginalNowhere: return dos::Error{dos::Op::Replace, ENOENT, step.path, playerName};
     case RecoveryStepKind::UndoMail: return undoMail(journal, playerName);
-    case RecoveryStepKind::DropSecondName: return dropSecondName(journal.contents(), playerName);
+    case RecoveryStepKind::DropSecondName: return dropSecondName(journal.contents(), playerName, runsPlace);
     default: return {};
     }
 }
 
 }  // namespace
 
-UndoResult undoRun(Journal& journal, const std::string& playerName, const std::vector<RecoveryStep>& steps) {
+UndoResult undoRun(Journal& journal, const std::string& playerName, const std::vector<RecoveryStep>& steps,
+                   const TempPlace* runsPlace) {
     UndoResult result;
     for (const RecoveryStep& step : steps) {
         // A replace that was made before a sync failed has put them back all the same.
         if (step.kind == RecoveryStepKind::UndoMail) result.playersBack = holdsOriginal(journal.contents(), playerName);
-        if (result.status) result.status = takeStep(journal, step, playerName);
+        if (result.status) result.status = takeStep(journal, step, playerName, runsPlace);
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "packer/game/temp_name.h"
 #include "packer/journal/journal.h"
 #include "packer/recovery/recovery_plan.h"
 #include "platform/dos/dos.h"
@@ -26,4 +27,6 @@ struct UndoResult {
 // name, where it is a second name of playerName. Stops at the first step
 // that fails, leaving the journal to tell the rest. The steps are those
 // undoSteps decided on the disk as it was found; others are not the undo's.
-UndoResult undoRun(Journal& journal, const std::string& playerName, const std::vector<RecoveryStep>& steps);
+// runsPlace: the temporary name's folder as the run itself holds it open, for its own roll-back.
+UndoResult undoRun(Journal& journal, const std::string& playerName, const std::vector<RecoveryStep>& steps,
+                   const TempPlace* runsPlace = nullptr);

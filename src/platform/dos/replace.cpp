@@ -19,12 +19,14 @@ constexpr int kSideTries = 3;
 
 // The caller holds the directory for itself (the data directory's lock), so
 // a regular file under the side name is its own, left by a kill. It is
-// unlinked, not emptied: another name of that file keeps its bytes.
+// unlinked, not emptied: another name of that file keeps its bytes. A
+// symbolic link there is nobody's side file; unlinked, it leads nowhere.
 Status clearSide(const std::string& side) {
     const Result<Entry> entry = query(side);
     if (!entry) return entry.error();
     if (!entry->exists()) return {};
-    if (entry->found != Found::Exists || entry->type != Type::File) return Error{Op::Open, EEXIST, side, {}};
+    const bool removable = entry->type == Type::File || entry->type == Type::Symlink;
+    if (entry->found != Found::Exists || !removable) return Error{Op::Open, EEXIST, side, {}};
     return deleteFile(side);
 }
 

@@ -59,9 +59,10 @@ TEST_F(HeldFiles, AnUndoPutsBackOnlyWhatLiesInTheRunsFolders) {
         {"a name out of the data directory", heldOne, {StepKind::Held, "../MAIL1.DAT", kRun + "/HELD/MAIL1.DAT", 0},
          EINVAL, heldOne},
         {"the top folder as a file", heldOne, {StepKind::SetAside, "MAIL1.DAT", "DVPACK.OLD", 0}, EINVAL, heldOne},
+        // Never followed: what lies beyond is nothing of the run's, and the undo goes on.
         {"a link on the way",
          {{"DVPACK.OLD", "<dir>"}, {"DVPACK.OLD/LINK", "-> " + elsewhere.path()}},
-         {StepKind::Held, "MAIL1.DAT", "DVPACK.OLD/LINK/MAIL1.DAT", 0}, ENOTDIR,
+         {StepKind::Held, "MAIL1.DAT", "DVPACK.OLD/LINK/MAIL1.DAT", 0}, 0,
          {{"DVPACK.OLD", "<dir>"}, {"DVPACK.OLD/LINK", "-> " + elsewhere.path()}}},
     };
     for (const Case& c : cases) {

@@ -70,7 +70,8 @@ TEST_F(Replace, WhatAKillLeftUnderTheSideName) {
         {"a regular file", [](const std::string& side) { dostest::putFile(side, "9\r\n"); }, true},
         {"an empty one", [](const std::string& side) { dostest::putFile(side, ""); }, true},
         {"a directory", [](const std::string& side) { dostest::makeDir(side); }, false},
-        {"a symbolic link", [](const std::string& side) { ASSERT_EQ(::symlink("MARRAGE.DAT", side.c_str()), 0); }, false},
+        // Unlinked, never followed: the file it names is the one replaced, and only by the rename.
+        {"a symbolic link", [](const std::string& side) { ASSERT_EQ(::symlink("MARRAGE.DAT", side.c_str()), 0); }, true},
     };
     for (const Case& c : cases) {
         const dostest::Scratch here;
