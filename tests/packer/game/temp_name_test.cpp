@@ -50,7 +50,7 @@ TEST_F(TempName, FirstFreeNameOfTheFirstUsableDirectory) {
         {"PLTMP a file", [](const std::string&) { putFile("PLTMP", ""); }, std::nullopt, "RCTP0.$$$"},
         {"TMP first", [](const std::string&) { makeDir("PLTMP"); }, "@", "@/RCTP0.$$$"},
         {"TMP with a trailing slash", [](const std::string&) {}, "@/", "@/RCTP0.$$$"},
-        {"TMP with a trailing backslash", [](const std::string&) {}, "@\\", "@\\RCTP0.$$$"},
+        {"TMP with a trailing backslash", [](const std::string&) {}, "@\\", "@/RCTP0.$$$"},
         {"TMP missing", [](const std::string&) { makeDir("PLTMP"); }, "@/missing", std::nullopt},
         {"TMP on a drive", [](const std::string&) {}, "C:\\TEMP", std::nullopt},
         {"TMP a bare drive", [](const std::string&) {}, "C:", std::nullopt},
@@ -61,6 +61,14 @@ TEST_F(TempName, FirstFreeNameOfTheFirstUsableDirectory) {
         {"TMP through two dots", [](const std::string&) {}, "@/../", std::nullopt},
         {"TMP with a doubled slash", [](const std::string&) { makeDir("PLTMP"); }, "@//", std::nullopt},
         {"TMP the data directory's PLTMP", [](const std::string&) { makeDir("PLTMP"); }, "PLTMP", "PLTMP/RCTP0.$$$"},
+        // A recovery opens TMP a component at a time, never through a link: so does the run.
+        {"TMP through a link on the way",
+         [](const std::string& other) {
+             makeDir(other + "/real");
+             makeDir(other + "/real/sub");
+             ASSERT_EQ(::symlink((other + "/real").c_str(), (other + "/via").c_str()), 0);
+         },
+         "@/via/sub", std::nullopt},
         {"a name taken in TMP", [](const std::string& other) { putFile(other + "/RCTP0.$$$", ""); }, "@",
          "@/RCTP1.$$$"},
         {"PLTMP a link to a folder",
