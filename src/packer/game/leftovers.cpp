@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -25,6 +26,14 @@ bool allDigits(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
+// A folder reached through a link is none of the run's: nothing in it is told of.
+dos::Result<dos::Listing> listingOf(const std::string& directory, const std::function<bool(std::string_view)>& keep) {
+    if (directory.empty()) return dos::listDirectory(directory, keep);
+    const dos::Result<dos::Folder> folder = openTempFolder(directory);
+    if (!folder) return folder.error();
+    return dos::listFolder(*folder, keep);
+}
+
 }  // namespace
 
 long tempNumber(std::string_view name, std::string_view prefix) {
@@ -43,7 +52,7 @@ std::vector<std::string> findLeftovers(std::string_view directory, std::string_v
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
     for (const std::string& candidate : tempDirectories(directory)) {
         const auto isTemp = [prefix](std::string_view name) { return tempNumber(name, prefix) >= 0; };
-        const dos::Result<dos::Listing> listing = dos::listDirectory(candidate, isTemp);
+        const dos::Result<dos::Listing> listing = listingOf(candidate, isTemp);
         if (!listing || !seen.insert({listing->device, listing->inode}).second) continue;
         std::vector<std::pair<long, std::string>> numbered;
         for (const dos::Listed& entry : listing->entries) {

@@ -75,15 +75,6 @@ std::optional<TempPlace> inFolder(dos::Folder folder, std::string_view prefix, s
     return chooseName(std::move(place), listing, whyNot);
 }
 
-// An absolute TMP is opened from the root a component at a time, never
-// through a link: a recovery opens it so, and must find the same folder.
-dos::Result<dos::Folder> openTmp(const std::string& tmp) {
-    if (tmp.empty() || (tmp[0] != '/' && tmp[0] != '\\')) return dos::openFolder(nullptr, tmp);
-    std::string path = withSlashes(tmp);
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    return dos::openAbsoluteFolder(path);
-}
-
 // TMP is the user's choice: where it can't be used, nothing else is.
 FoundTempPlace inTmp(const std::string& tmp, std::string_view prefix) {
     const std::string cannot = "TMP=" + tmp + " is not a folder dvpack can write in";
@@ -93,7 +84,7 @@ FoundTempPlace inTmp(const std::string& tmp, std::string_view prefix) {
         diagnose(cannot + " (not a plain absolute path)");
         return {std::nullopt, Failure::CannotRename};
     }
-    dos::Result<dos::Folder> folder = openTmp(tmp);
+    dos::Result<dos::Folder> folder = openTempFolder(tmp);
     dos::Status usable = folder ? dos::mayChangeFolder(*folder) : dos::Status(folder.error());
     if (!usable) {
         diagnose(cannot + " (" + dos::describe(usable.error()) + ")");
@@ -146,6 +137,13 @@ std::vector<std::string> tempDirectories(std::string_view directory) {
     candidates.emplace_back(directory);
     candidates.emplace_back();
     return candidates;
+}
+
+dos::Result<dos::Folder> openTempFolder(const std::string& tmp) {
+    if (tmp.empty() || (tmp[0] != '/' && tmp[0] != '\\')) return dos::openFolder(nullptr, tmp);
+    std::string path = withSlashes(tmp);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return dos::openAbsoluteFolder(path);
 }
 
 std::string pathIn(const std::string& directory, std::string_view name) {

@@ -18,6 +18,10 @@
 // current one (""). Leftovers are looked for in each.
 std::vector<std::string> tempDirectories(std::string_view directory);
 
+// A temporary folder opened never through a link: an absolute one from the
+// root a component at a time, as a recovery opens it, so both find the same.
+dos::Result<dos::Folder> openTempFolder(const std::string& directory);
+
 // name in directory, with a slash between them unless the directory text is
 // empty or ends in a slash, a backslash or a drive's colon. The DOS layer
 // takes either separator; the slash is what a user of this system reads.

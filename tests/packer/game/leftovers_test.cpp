@@ -46,6 +46,8 @@ TEST_F(Leftovers, FoundInEachPlaceEachDirectoryOnce) {
         std::optional<std::string> tmp;  // "@" stands for another directory
         Paths found;
     };
+    const TempDir linked;
+    putFile(linked.path() + "/RCTP1.$$$", "x");
     const Case cases[] = {
         {"none", [] { putFile("PLAYER.DAT", ""); }, std::nullopt, {}},
         {"the data directory", [] { putFile("RCTP0.$$$", "x"); }, std::nullopt, {"RCTP0.$$$"}},
@@ -74,6 +76,9 @@ TEST_F(Leftovers, FoundInEachPlaceEachDirectoryOnce) {
          },
          "PLTMP", {"PLTMP/RCTP0.$$$"}},
         {"TMP missing", [] { putFile("RCTP0.$$$", "x"); }, "@/missing", {"RCTP0.$$$"}},
+        // Reached through a link, a folder is none of the run's: nothing there is told of.
+        {"PLTMP a link to another directory", [&linked] { makeSymlink(linked.path(), "PLTMP"); }, std::nullopt,
+         {}},
         {"TMP a file", [] { putFile("RCTP0.$$$", "x"); }, "RCTP0.$$$", {"RCTP0.$$$"}},
         {"no directory, link or other name",
          [] {
