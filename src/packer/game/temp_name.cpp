@@ -131,7 +131,7 @@ std::vector<std::string> tempDirectories(std::string_view directory) {
     // A recovery believes a journaled temporary path only in a plain absolute
     // folder: a TMP that would make any other is passed over.
     std::optional<std::string> tmp = dos::getEnv("TMP");
-    if (tmp && tempPlaceOf(withSlashes(pathIn(*tmp, kTempPrefix + ("0" + std::string(kTempSuffix)))))) {
+    if (tmp && tempPlaceOf(withSlashes(pathIn(*tmp, numbered(kTempPrefix, 0))))) {
         candidates.push_back(std::move(*tmp));
     }
     candidates.emplace_back(directory);
