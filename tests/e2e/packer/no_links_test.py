@@ -42,6 +42,11 @@ def contents(directory):
     return found
 
 
+def differing(got, want):
+    """The names whose bytes differ, are missing or are extra."""
+    return sorted(name for name in set(got) | set(want) if got.get(name) != want.get(name))
+
+
 def run(dvpack, data, wrapper=()):
     p = subprocess.run(list(wrapper) + [dvpack], cwd=data, env=ENV, stdin=subprocess.DEVNULL,
                        capture_output=True, text=True, timeout=60)
@@ -73,24 +78,24 @@ def left_behind(data):
 def cases(dvpack, normal, vfat):
     failures = []
     code, out = run(dvpack, fresh(normal, "plain"))
-    check(failures, "the run on an ordinary file system", code, 1)
+    check(failures, "the run on an ordinary file system (%s)" % out.strip()[-300:], code, 1)
     expected = contents(os.path.join(normal, "plain"))
-    check(failures, "PLAYER.DAT there", expected.get("PLAYER.DAT"), FIXTURE.packed())
+    check(failures, "PLAYER.DAT packed there", expected.get("PLAYER.DAT") == FIXTURE.packed(), True)
 
     data = fresh(vfat, "PLAIN")
     code, out = run(dvpack, data)
     check(failures, "the run on vfat (%s)" % out.strip()[-300:], code, 1)
-    check(failures, "the directory packed on vfat", contents(data), expected)
+    check(failures, "files unlike a plain run's on vfat", differing(contents(data), expected), [])
     check(failures, "left behind on vfat", left_behind(data), [])
 
-    for name, path, calls in KILLS:
-        data = fresh(vfat, "K%d" % KILLS.index((name, path, calls)))
+    for n, (name, path, calls) in enumerate(KILLS):
+        data = fresh(vfat, "KILLED%d" % n)
         code, out = run(dvpack, data, killer(data, path, calls))
         check(failures, "the run killed %s (%s)" % (name, out.strip()[-300:]), code, -9)
         check(failures, "its journal kept, killed " + name, os.path.exists(os.path.join(data, "DVPACK.JNL")), True)
         code, out = run(dvpack, data)
         check(failures, "the run after one killed %s (%s)" % (name, out.strip()[-300:]), code, 1)
-        check(failures, "the directory after one killed " + name, contents(data), expected)
+        check(failures, "files unlike a plain run's after one killed " + name, differing(contents(data), expected), [])
         check(failures, "left behind after one killed " + name, left_behind(data), [])
     return failures
 
