@@ -10,7 +10,7 @@ cd "$root"
 source scripts/lib/install.sh
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
           libbenchmark-dev tmux strace libvterm-dev locales libncurses-dev
-          mandoc dpkg-dev file python3 util-linux mount git
+          mandoc dpkg-dev file python3 util-linux mount git dosfstools
           lintian man-db pkg-config systemd)
 installMissing "${packages[@]}"
 
