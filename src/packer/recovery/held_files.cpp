@@ -107,7 +107,7 @@ dos::Status takeBackRenamed(const FileStep& step, const Place& held, const dos::
 // A file that may be a letter waiting for its rename as well as the start
 // of the copy goes into the run's folder: under that number it could give a
 // player another's mail, and deleted it could lose one.
-dos::Status setAsideEither(const dos::Entry& target, const FileStep& letter, const std::string& heldPath,
+dos::Status setAsideEither(const dos::Entry& target, const FileStep& letter, const std::string& orElse,
                            const RenameSite& site, const dos::GroupSync* group) {
     const dos::Error kept{dos::Op::Delete, EEXIST, target.spelling, {}};
     if (site.runFolder.empty()) return kept;
@@ -117,8 +117,8 @@ dos::Status setAsideEither(const dos::Entry& target, const FileStep& letter, con
     const Place& aside = **place;
     if (const dos::Status moved = dos::moveIntoFolder(target.spelling, aside.folder, aside.name); !moved) return moved;
     if (const dos::Status entered = synced(aside.folder, group); !entered) return entered;
-    diagnose(target.spelling + " may be the mail of " + letter.path + " or the start of the copy of " + heldPath +
-             ", so it was set aside as " + site.runFolder + "/" + target.spelling);
+    diagnose(target.spelling + " may be the mail of " + letter.path + " or " + orElse + ", so it was set aside as " +
+             site.runFolder + "/" + target.spelling);
     return {};
 }
 
@@ -152,7 +152,9 @@ dos::Status takeBackCopy(const FileStep& step, const Place& held, const dos::Ent
     const dos::Result<Waiting> waiting = waitingLetter(target, placing.waiting, placing.site, letter);
     if (!waiting) return waiting.error();
     if (*waiting == Waiting::Yes) return {};
-    if (*waiting == Waiting::Perhaps) return setAsideEither(target, *letter, step.path, placing.site, group);
+    if (*waiting == Waiting::Perhaps) {
+        return setAsideEither(target, *letter, "the start of the copy of " + step.path, placing.site, group);
+    }
     if (const dos::Status removed = dos::deleteFile(target.spelling); !removed) return removed;
     if (group != nullptr && group->method() == dos::SyncMethod::FileSystem) return {};
     return dos::syncDirectory(kDataDirectory);
@@ -250,14 +252,22 @@ dos::Result<bool> isRenamedLetter(const FileStep& step, const dos::Entry& target
 
 // The old name is taken: by the letter itself where a link was made and the
 // old name not yet removed, else by another file, and the letter goes aside.
-dos::Status setAsideTaken(const FileStep& step, const dos::Entry& target, const RenameSite& site,
-                          const dos::GroupSync* group) {
+// In a copy of the directory a letter alike, still waiting under the new name
+// for its own rename, is told from it by nothing: it goes aside under its
+// own number, named as either.
+dos::Status setAsideTaken(const FileStep& step, const dos::Entry& target, const std::vector<FileStep>& waiting,
+                          const RenameSite& site, const dos::GroupSync* group) {
     const dos::Result<dos::Entry> old = dos::queryAsSpelt(step.path);
     if (!old) return old.error();
     if (old->found == dos::Found::Exists && old->device == target.device && old->inode == target.inode) {
         if (const dos::Status removed = dos::deleteFile(target.spelling); !removed) return removed;
         return dataDirectorySynced(group);
     }
+    const FileStep* letter = nullptr;
+    const dos::Result<Waiting> alike = waitingLetter(target, waiting, site, letter);
+    if (!alike) return alike.error();
+    if (*alike == Waiting::Yes) return {};
+    if (*alike == Waiting::Perhaps) return setAsideEither(target, *letter, "of " + step.path, site, group);
     const dos::Error taken{dos::Op::Rename, EEXIST, target.spelling, step.path};
     if (site.runFolder.empty()) return taken;
     dos::Result<std::optional<Place>> place = placeOf(site.runFolder + "/" + step.path);
@@ -340,16 +350,8 @@ dos::Status putBack(const FileStep& step, const std::vector<FileStep>& twins, co
     return leftAside(step);
 }
 
-}  // namespace
-
-std::string runFolderOf(const JournalContents& contents) {
-    for (const FileStep& step : contents.fileSteps) {
-        if (step.kind == StepKind::Folder && std::count(step.path.begin(), step.path.end(), '/') == 1) return step.path;
-    }
-    return "";
-}
-
-dos::Status undoRename(const FileStep& step, const RenameSite& site, const dos::GroupSync* group) {
+dos::Status undoRenameAmong(const FileStep& step, const std::vector<FileStep>& waiting, const RenameSite& site,
+                            const dos::GroupSync* group) {
     if (!bareName(step.name)) return notOurs(step.name);
     if (!bareName(step.path)) return notOurs(step.path);
     const dos::Result<dos::Entry> target = dos::query(step.name);
@@ -368,7 +370,29 @@ dos::Status undoRename(const FileStep& step, const RenameSite& site, const dos::
     const dos::Status back = dos::renameFile(target->spelling, step.path);
     if (back) return dataDirectorySynced(group);
     if (back.error().err != EEXIST) return back;
-    return setAsideTaken(step, *target, site, group);
+    return setAsideTaken(step, *target, waiting, site, group);
+}
+
+// The letters renamed from a step's new name, in the order journaled.
+std::vector<FileStep> renamedFrom(const FileSteps& steps, const std::string& name) {
+    std::vector<FileStep> waiting;
+    for (const FileStep& other : steps) {
+        if (other.kind == StepKind::Renamed && dos::sameName(other.path, name)) waiting.push_back(other);
+    }
+    return waiting;
+}
+
+}  // namespace
+
+std::string runFolderOf(const JournalContents& contents) {
+    for (const FileStep& step : contents.fileSteps) {
+        if (step.kind == StepKind::Folder && std::count(step.path.begin(), step.path.end(), '/') == 1) return step.path;
+    }
+    return "";
+}
+
+dos::Status undoRename(const FileStep& step, const RenameSite& site, const dos::GroupSync* group) {
+    return undoRenameAmong(step, {}, site, group);
 }
 
 dos::Status undoFileStep(const FileStep& step, const dos::GroupSync* group) {
@@ -380,13 +404,8 @@ dos::Status undoFileStep(const FileStep& step, const dos::GroupSync* group) {
 
 dos::Status undoFileStepAt(const FileSteps& steps, std::size_t at, const RenameSite& site, const dos::GroupSync* group) {
     const FileStep step = steps[at];
-    if (step.kind == StepKind::Placed) {
-        Placing placing{{}, site};
-        for (const FileStep& other : steps) {
-            if (other.kind == StepKind::Renamed && dos::sameName(other.path, step.name)) placing.waiting.push_back(other);
-        }
-        return undoPlacement(step, placing, group);
-    }
+    if (step.kind == StepKind::Renamed) return undoRenameAmong(step, renamedFrom(steps, step.name), site, group);
+    if (step.kind == StepKind::Placed) return undoPlacement(step, Placing{renamedFrom(steps, step.name), site}, group);
     if (!isAside(step.kind)) return undoFileStep(step, group);
     std::vector<FileStep> twins;
     for (const FileStep& other : steps) {

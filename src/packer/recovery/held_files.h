@@ -30,9 +30,10 @@ struct RenameSite {
 
 // The same for the step at in steps, which knows a held or set-aside file's
 // case twins among them (each goes back as spelt, beside the other, or
-// where one can't, neither does), and for a copy the letters renamed from
-// its new name: a file there that is one of them stays, and one that may be
-// either is set aside in the run's folder and named.
+// where one can't, neither does), and for a copy or a rename the letters
+// renamed from its new name: a file there that is one of them stays, and one
+// that may be either is set aside in the run's folder under its number there
+// and named. A Renamed step is otherwise undone as by undoRename.
 dos::Status undoFileStepAt(const FileSteps& steps, std::size_t at, const RenameSite& site,
                            const dos::GroupSync* group = nullptr);
 

@@ -226,10 +226,7 @@ dos::Status undoAll(const JournalContents& contents, bool placements, const Rena
     for (std::size_t at = contents.fileSteps.size(); at-- > 0;) {
         const StepKind kind = contents.fileSteps.kindAt(at);
         if (isPlacement(kind) != placements || kind == StepKind::Folder) continue;
-        const FileStep step = contents.fileSteps[at];
-        const dos::Status undone =
-            kind == StepKind::Renamed ? undoRename(step, site, &group) : undoFileStepAt(contents.fileSteps, at, site, &group);
-        if (!undone) return undone;
+        if (const dos::Status undone = undoFileStepAt(contents.fileSteps, at, site, &group); !undone) return undone;
         any = true;
     }
     if (!any || group.method() != dos::SyncMethod::FileSystem) return {};

@@ -150,6 +150,36 @@ TEST_F(HeldFiles, AnUndoRenamesALetterBackOnlyWhenItIsTheRunsOwn) {
     }
 }
 
+// Two letters alike, slot 1's waiting for its rename to number 0 and slot
+// 2's for its rename to number 1, neither done, in a copy of the directory:
+// under number 1 only content tells them, and slot 2's own is taken. The
+// file there goes aside under its own number, named as either, never under
+// slot 2's.
+TEST_F(HeldFiles, AnUndoSetsALetterAlikeAsideUnderItsOwnNumber) {
+    for (const std::string letter : {"", "Dear player,\r\n"}) {
+        freshDirectory({});
+        makeDir("DVPACK.OLD");
+        makeDir(kRun);
+        putFile("MAIL1.DAT", letter);
+        putFile("MAIL2.DAT", letter);
+        const FileCheck content{letter.size(), crc32(letter)};
+        const FileSteps steps = {
+            {StepKind::Renamed, "MAIL0.DAT", "MAIL1.DAT", 0, true, content, content},
+            {StepKind::Renamed, "MAIL1.DAT", "MAIL2.DAT", 0, true, content, content},
+        };
+        (void)takenDiagnostics();
+        for (std::size_t at = steps.size(); at-- > 0;) {
+            const dos::Status undone = undoFileStepAt(steps, at, RenameSite{false, kRun});
+            EXPECT_TRUE(undone.ok()) << at << ": " << (undone.ok() ? "" : dos::describe(undone.error()));
+        }
+        const Snapshot after = {{"DVPACK.OLD", "<dir>"}, {kRun, "<dir>"}, {"MAIL2.DAT", letter},
+                                {kRun + "/MAIL1.DAT", letter}};
+        EXPECT_EQ(snapshot(), after) << '"' << letter << '"';
+        const std::string told = takenDiagnostics();
+        EXPECT_NE(told.find("MAIL1.DAT may be the mail of MAIL1.DAT or of MAIL2.DAT"), std::string::npos) << told;
+    }
+}
+
 // The old name taken by the letter itself, a link made and the old name not
 // yet removed: the letter stays under its old name alone.
 TEST_F(HeldFiles, AnUndoOfAHalfMadeLinkLeavesTheLetterUnderItsOldName) {
