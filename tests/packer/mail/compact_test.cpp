@@ -554,10 +554,11 @@ TEST_F(Compact, WhateverCallFailsEachLetterIsUnderOneNumberAndJournaled) {
                 const std::size_t copyFolder = name.find("/COPY/");
                 if (copyFolder != std::string::npos) {
                     EXPECT_TRUE(journaled(name.substr(0, copyFolder + 5), true)) << what << ": " << name;
+                    const std::string copied = name.substr(copyFolder + 6);
+                    const std::string& held = bytes;
                     const bool aCopy = std::any_of(std::begin(letters), std::end(letters), [&](const Letter& letter) {
                         const std::string copy = asTextCopy(letter.bytes);
-                        return !letter.newName.empty() && name.substr(copyFolder + 6) == letter.newName &&
-                               copy.rfind(bytes, 0) == 0;
+                        return !letter.newName.empty() && copied == letter.newName && copy.rfind(held, 0) == 0;
                     });
                     EXPECT_TRUE(aCopy) << what << ": " << name << " holds " << bytes;
                     continue;
