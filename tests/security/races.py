@@ -227,7 +227,9 @@ def run_raced(dvpack, setting, env, build, args, window, attack, limit, watch):
     while acted is None and process.poll() is None and time.monotonic() - started < 30:
         for pid in descendants(process.pid):
             path = held_at(pid, call)
-            if path is not None and held_long(pid, call, path):
+            # Only a call on the case's own files is the window: a loader opening a library
+            # at that moment is passing through, not held.
+            if path is not None and path.startswith(setting.scratch + "/") and held_long(pid, call, path):
                 acted = path
                 if as_game(attack(path), setting.data).wait() != 0:
                     acted = "the account's attack on %s failed" % path
