@@ -84,6 +84,26 @@ int exitCodeInChild(const std::function<int()>& body, const std::function<void()
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::uint64_t callsInChild(dos::Kind kind, const std::function<void()>& body, const std::function<void()>& arm) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return 0;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        dos::faults().reset();
+        if (arm) arm();
+        body();
+        const std::uint64_t calls = dos::faults().calls(kind);
+        (void)!::write(pipeFds[1], &calls, sizeof calls);
+        ::_exit(0);
+    }
+    std::uint64_t calls = 0;
+    (void)!::read(pipeFds[0], &calls, sizeof calls);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    ::waitpid(child, nullptr, 0);
+    return calls;
+}
+
 void refuseLinks() { dos::faults().failNth(dos::Kind::Rename, 1, dos::Repeat::Once, EPERM); }
 
 void forEachFailedCall(dos::Kind kind, dos::Repeat repeat, const std::function<void()>& freshCase,

@@ -69,6 +69,8 @@ std::function<void()> cutOffAt(dos::Kind kind, std::uint64_t n);
 // What body returns, run in a child with no fault armed but arm's; -1 when
 // the child ended otherwise than by exiting.
 int exitCodeInChild(const std::function<int()>& body, const std::function<void()>& arm = {});
+// The calls of the kind body makes, counted in a child with no fault armed but arm's.
+std::uint64_t callsInChild(dos::Kind kind, const std::function<void()>& body, const std::function<void()>& arm = {});
 
 // Armed before a run: its link of the original's temporary name is refused,
 // as a file system without links refuses it, so the original is moved aside.

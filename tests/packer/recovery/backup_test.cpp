@@ -93,23 +93,7 @@ protected:
     }
 
     std::uint64_t callsOfARun() {
-        int pipeFds[2];
-        EXPECT_EQ(::pipe(pipeFds), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            faults().reset();
-            armed()();
-            (void)packDataDirectory({.backup = true});
-            const std::uint64_t calls = faults().calls(Kind::Any);
-            (void)!::write(pipeFds[1], &calls, sizeof calls);
-            ::_exit(0);
-        }
-        std::uint64_t calls = 0;
-        (void)!::read(pipeFds[0], &calls, sizeof calls);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        ::waitpid(child, nullptr, 0);
-        return calls;
+        return packertest::callsInChild(Kind::Any, [] { (void)packDataDirectory({.backup = true}); }, armed());
     }
 
     bool links_ = true;
