@@ -126,3 +126,23 @@ private:
     std::string text_;                  // names that are no slot's usual one, each after its length
     std::vector<std::string> folders_;  // the folder parts of the paths
 };
+
+// The steps one append made, in their order. It stays good while its list
+// grows, as a run's does when a letter is kept on the way.
+class StepRange {
+public:
+    StepRange() = default;
+    StepRange(const FileSteps& steps, std::size_t first, std::size_t count)
+        : steps_(&steps), first_(first), count_(count) {}
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    FileStep operator[](std::size_t at) const { return (*steps_)[first_ + at]; }
+    FileSteps::Iterator begin() const { return {steps_, first_}; }
+    FileSteps::Iterator end() const { return {steps_, first_ + count_}; }
+
+private:
+    const FileSteps* steps_ = nullptr;
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+};

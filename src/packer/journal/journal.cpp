@@ -116,7 +116,7 @@ dos::Status Journal::fileStep(StepKind kind, const std::string& name, const std:
 
 // Each step is made as its line is written: a wave's steps are never all
 // held at once but in the journal's own compact list.
-dos::Status Journal::fileSteps(std::size_t count, const std::function<FileStep(std::size_t)>& step) {
+dos::Result<StepRange> Journal::fileSteps(std::size_t count, const std::function<FileStep(std::size_t)>& step) {
     const std::size_t before = contents_.fileSteps.size();
     reserveSteps(count);
     const dos::Status written = appendAll(count, [&](std::size_t i) {
@@ -125,11 +125,14 @@ dos::Status Journal::fileSteps(std::size_t count, const std::function<FileStep(s
         contents_.fileSteps.push_back(made);
         return stepWords(made);
     });
-    if (!written) contents_.fileSteps.truncate(before);
-    return written;
+    if (!written) {
+        contents_.fileSteps.truncate(before);
+        return written.error();
+    }
+    return StepRange(contents_.fileSteps, before, count);
 }
 
-dos::Status Journal::fileSteps(const std::vector<FileStep>& steps) {
+dos::Result<StepRange> Journal::fileSteps(const std::vector<FileStep>& steps) {
     return fileSteps(steps.size(), [&steps](std::size_t i) { return steps[i]; });
 }
 

@@ -41,9 +41,9 @@ public:
     dos::Status fileStep(StepKind kind, const std::string& name, const std::string& path);
     // Before any of them is taken: count lines, each made of step(i) as it
     // is written, i = 0, 1, ... in turn, then one sync; in contents() once
-    // they are on disk.
-    dos::Status fileSteps(std::size_t count, const std::function<FileStep(std::size_t)>& step);
-    dos::Status fileSteps(const std::vector<FileStep>& steps);
+    // they are on disk, and given back as they stand there.
+    dos::Result<StepRange> fileSteps(std::size_t count, const std::function<FileStep(std::size_t)>& step);
+    dos::Result<StepRange> fileSteps(const std::vector<FileStep>& steps);
     // Room for that many more steps, so a large run's list grows once.
     void reserveSteps(std::size_t more) { contents_.fileSteps.reserve(contents_.fileSteps.size() + more); }
     // Before the backup step is taken.

@@ -86,35 +86,34 @@ dos::Result<std::string> RunFolders::moveInto(dos::Folder& folder, StepKind kind
     return path;
 }
 
-dos::Status RunFolders::moveAllIn(std::size_t count, const std::function<FileStep(std::size_t)>& file,
-                                  Journal& journal, dos::GroupSync& group) {
+dos::Result<StepRange> RunFolders::moveAllIn(std::size_t count, const std::function<FileStep(std::size_t)>& file,
+                                             Journal& journal, dos::GroupSync& group) {
     bool holding = false;
     bool settingAside = false;
     for (std::size_t i = 0; i < count; ++i) (file(i).kind == StepKind::Held ? holding : settingAside) = true;
     if (holding) {
-        if (const dos::Status opened = openHeldFolder(journal); !opened) return opened;
+        if (const dos::Status opened = openHeldFolder(journal); !opened) return opened.error();
     }
     if (settingAside) {
-        if (const dos::Status opened = openRunFolder(journal); !opened) return opened;
+        if (const dos::Status opened = openRunFolder(journal); !opened) return opened.error();
     }
     const auto folderFor = [this](StepKind kind) -> dos::Folder& { return kind == StepKind::Held ? held_ : run_; };
-    const std::size_t first = journal.contents().fileSteps.size();
-    const dos::Status announced = journal.fileSteps(count, [&](std::size_t i) {
+    const dos::Result<StepRange> announced = journal.fileSteps(count, [&](std::size_t i) {
         FileStep step = file(i);
         step.path = folderFor(step.kind).path() + "/" + step.name;
         return step;
     });
     if (!announced) return announced;
-    for (std::size_t i = 0; i < count; ++i) {
-        const FileStep step = journal.contents().fileSteps[first + i];
+    for (const FileStep step : *announced) {
         const dos::Status moved = dos::moveIntoFolder(step.name, folderFor(step.kind), step.name);
-        if (!moved && moved.error().err != ENOENT) return moved;
+        if (!moved && moved.error().err != ENOENT) return moved.error();
     }
     // Both directories hold each move: a crash must find every file in one place.
     std::vector<const dos::Folder*> folders;
     if (holding) folders.push_back(&held_);
     if (settingAside) folders.push_back(&run_);
-    return group.commit(kDataDirectory, folders);
+    if (const dos::Status synced = group.commit(kDataDirectory, folders); !synced) return synced.error();
+    return announced;
 }
 
 dos::Result<std::string> RunFolders::keepHeld(const std::string& name, Journal& journal) {

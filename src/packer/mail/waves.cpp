@@ -34,8 +34,8 @@ dos::Error takenName(const FileStep& step) { return dos::Error{dos::Op::Open, EE
 // The last part of a journaled path.
 std::string leafOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// The letter read where it lies; false where it can't be read there.
-bool readWhereItLies(const std::string& name, MailForm& form, dos::FileId& id) {
+// The letter at name, its form and which file it is; false where it can't be read there.
+bool readLetter(const std::string& name, MailForm& form, dos::FileId& id) {
     dos::Result<dos::File> file = dos::openFile(name, dos::OpenMode::ReadBinary);
     if (!file) return false;
     const dos::Result<MailForm> read = lookAtMail(*file);
@@ -95,50 +95,68 @@ MailWaves::MailWaves(const WorkPlan& plan, RunFolders& folders, Journal& journal
 
 WaveOutcome MailWaves::vacate() {
     WaveOutcome wave;
-    std::vector<bool> renamed(plan_.mail.size(), false);
-    std::vector<Reading> readings = readInPlace(renamed);
+    FirstLook look = readInPlace();
     // A step for every planned file, one more for each to be copied, the
     // folders, and a few set aside on the way: the journal's list grows once.
-    const auto copies = readings.size() - static_cast<std::size_t>(std::count(renamed.begin(), renamed.end(), true));
+    const auto copies = static_cast<std::size_t>(std::count_if(
+        look.readings.begin(), look.readings.end(), [](const Reading& reading) { return reading.kind != StepKind::Renamed; }));
     journal_.reserveSteps(plan_.mail.size() + copies + kStepsBesides);
-    vacateAll(renamed, wave);
-    if (!wave.fatal) readHeld(readings, wave);
-    if (!wave.fatal) makeCopies(readings, wave);
-    if (!wave.fatal) journalPlacements(readings, wave);
+    vacateAll(look.leaving, wave);
+    if (!wave.fatal) readHeld(look.readings, wave);
+    if (!wave.fatal) makeCopies(look.readings, wave);
+    if (!wave.fatal) journalPlacements(look.readings, wave);
     return wave;
 }
 
-// One reading for each moving letter; renamed marks each planned file that
-// moves in one rename.
-std::vector<MailWaves::Reading> MailWaves::readInPlace(std::vector<bool>& renamed) const {
-    std::vector<Reading> readings;
-    readings.reserve(static_cast<std::size_t>(std::count_if(
+MailWaves::FirstLook MailWaves::readInPlace() const {
+    FirstLook look;
+    look.readings.reserve(static_cast<std::size_t>(std::count_if(
         plan_.mail.begin(), plan_.mail.end(), [](const PlannedMail& mail) { return mail.action == MailAction::Move; })));
     for (std::size_t i = 0; i < plan_.mail.size(); ++i) {
-        if (plan_.mail[i].action != MailAction::Move) continue;
-        Reading& reading = readings.emplace_back();
-        MailForm form;
-        dos::FileId id;
-        // One that can't be read where it lies is held, and read there.
-        if (!readWhereItLies(plan_.spelling(plan_.mail[i]), form, id)) {
-            reading.kind = StepKind::Held;
-            continue;
+        const PlannedMail& mail = plan_.mail[i];
+        if (mail.action == MailAction::Move) {
+            Reading& reading = look.readings.emplace_back();
+            reading.mail = &mail;
+            readWhereItLies(reading);
+            if (reading.kind == StepKind::Renamed) continue;
         }
-        if (!form.inForm) {
-            reading = Reading{form.source, form.placed.size, 0, 0, form.placed.checksum, StepKind::Placed, false};
-            continue;
-        }
-        renamed[i] = true;
-        reading = Reading{form.source, 0, id.device, id.inode, 0, StepKind::Renamed, true};
+        look.leaving.push_back(static_cast<std::uint32_t>(i));
     }
-    return readings;
+    return look;
 }
 
-void MailWaves::vacateAll(const std::vector<bool>& renamed, WaveOutcome& wave) {
-    std::vector<std::uint32_t> leaving;
-    for (std::size_t i = 0; i < plan_.mail.size(); ++i) {
-        if (!renamed[i]) leaving.push_back(static_cast<std::uint32_t>(i));
+// A letter already in the text copy's form moves in one rename; any other is
+// copied from its held file. One that can't be read where it lies is held,
+// and read there.
+void MailWaves::readWhereItLies(Reading& reading) const {
+    MailForm form;
+    dos::FileId id;
+    if (!readLetter(plan_.spelling(*reading.mail), form, id)) {
+        reading.kind = StepKind::Held;
+        return;
     }
+    if (!form.inForm) {
+        takeForm(reading, form);
+        return;
+    }
+    reading.source = form.source;
+    reading.device = id.device;
+    reading.inode = id.inode;
+    reading.kind = StepKind::Renamed;
+    reading.byRename = true;
+}
+
+// What a held letter's form says of its placement: renamed from its held
+// file where it is in form already, else copied.
+void MailWaves::takeForm(Reading& reading, const MailForm& form) {
+    reading.source = form.source;
+    reading.placedSize = form.placed.size;
+    reading.placedChecksum = form.placed.checksum;
+    reading.kind = StepKind::Placed;
+    reading.byRename = form.inForm;
+}
+
+void MailWaves::vacateAll(const std::vector<std::uint32_t>& leaving, WaveOutcome& wave) {
     if (leaving.empty()) return;
     const auto stepFor = [this, &leaving](std::size_t i) {
         const PlannedMail& mail = plan_.mail[leaving[i]];
@@ -147,19 +165,17 @@ void MailWaves::vacateAll(const std::vector<bool>& renamed, WaveOutcome& wave) {
         step.name = plan_.spelling(mail);
         return step;
     };
-    if (const dos::Status moved = folders_.moveAllIn(leaving.size(), stepFor, journal_, group_); !moved) {
+    const dos::Result<StepRange> moved = folders_.moveAllIn(leaving.size(), stepFor, journal_, group_);
+    if (!moved) {
         wave.fatal = moved.error();
         return;
     }
-    // The journal's steps follow the folders it made: the last ones are the files'.
-    const std::size_t files = journal_.contents().fileSteps.size() - leaving.size();
     std::int16_t lastSetAside = -1;
     for (std::size_t i = 0; i < leaving.size(); ++i) {
         const PlannedMail& mail = plan_.mail[leaving[i]];
         countOut(mail, lastSetAside, wave);
         if (mail.action != MailAction::SetAside) continue;
-        wave.notes.push_back(plan_.spelling(mail) + " was set aside as " + journal_.contents().fileSteps[files + i].path +
-                             ": " + plan_.why(mail));
+        wave.notes.push_back(plan_.spelling(mail) + " was set aside as " + (*moved)[i].path + ": " + plan_.why(mail));
     }
 }
 
@@ -167,14 +183,11 @@ void MailWaves::vacateAll(const std::vector<bool>& renamed, WaveOutcome& wave) {
 // and content, before any placement is journaled: a recovery knows the files
 // by what the lines say.
 void MailWaves::readHeld(std::vector<Reading>& readings, WaveOutcome& wave) {
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < plan_.mail.size() && !wave.fatal; ++i) {
-        const PlannedMail& mail = plan_.mail[i];
-        if (mail.action != MailAction::Move) continue;
-        Reading& reading = readings[next++];
+    for (Reading& reading : readings) {
+        if (wave.fatal) return;
         if (reading.kind != StepKind::Held) continue;
         reading.kind = StepKind::Folder;
-        const std::string held = plan_.spelling(mail);
+        const std::string held = plan_.spelling(*reading.mail);
         dos::Result<dos::File> file = dos::openInFolder(folders_.heldFolder(), held, dos::OpenMode::ReadBinary);
         if (!file && file.error().err == ENOENT) continue;
         const dos::Result<MailForm> form = file ? lookAtMail(*file) : dos::Result<MailForm>(file.error());
@@ -185,7 +198,7 @@ void MailWaves::readHeld(std::vector<Reading>& readings, WaveOutcome& wave) {
             addToWave(std::move(kept), wave);
             continue;
         }
-        reading = Reading{form->source, form->placed.size, 0, 0, form->placed.checksum, StepKind::Placed, form->inForm};
+        takeForm(reading, *form);
     }
 }
 
@@ -195,11 +208,9 @@ void MailWaves::readHeld(std::vector<Reading>& readings, WaveOutcome& wave) {
 void MailWaves::makeCopies(std::vector<Reading>& readings, WaveOutcome& wave) {
     dos::GroupSync copies(kDataDirectory, dos::syncMethodFor(kDataDirectory));
     bool any = false;
-    for (std::size_t i = 0, next = 0; i < plan_.mail.size(); ++i) {
-        const PlannedMail& mail = plan_.mail[i];
-        if (mail.action != MailAction::Move) continue;
-        Reading& reading = readings[next++];
+    for (Reading& reading : readings) {
         if (reading.kind != StepKind::Placed || reading.byRename) continue;
+        const PlannedMail& mail = *reading.mail;
         if (const dos::Status made = folders_.makeCopyFolder(journal_); !made) {
             wave.fatal = made.error();
             return;
@@ -259,39 +270,30 @@ dos::Status MailWaves::makeCopy(const std::string& held, const std::string& copy
 // Every placement journaled with one sync. A letter whose new number is
 // taken goes into the run's folder: an undo finds it there too.
 void MailWaves::journalPlacements(const std::vector<Reading>& readings, WaveOutcome& wave) {
+    std::vector<const Reading*> placing;
     bool anyRenamed = false;
-    for (std::size_t i = 0, next = 0; i < plan_.mail.size(); ++i) {
-        if (plan_.mail[i].action != MailAction::Move) continue;
-        const Reading& reading = readings[next++];
+    for (const Reading& reading : readings) {
         if (reading.kind == StepKind::Folder) continue;
+        placing.push_back(&reading);
         anyRenamed = anyRenamed || reading.kind == StepKind::Renamed;
-        placedSlots_.push_back(plan_.mail[i].oldSlot);
     }
-    if (placedSlots_.empty()) return;
+    if (placing.empty()) return;
     if (anyRenamed) {
         if (const dos::Status made = folders_.makeRunFolder(journal_); !made) {
             wave.fatal = made.error();
             return;
         }
     }
-    // The steps are made in order: each the next moving letter with a reading.
-    std::size_t planAt = 0;
-    std::size_t readingAt = 0;
-    const auto stepFor = [&](std::size_t) {
-        while (plan_.mail[planAt].action != MailAction::Move || readings[readingAt].kind == StepKind::Folder) {
-            if (plan_.mail[planAt].action == MailAction::Move) ++readingAt;
-            ++planAt;
-        }
-        const PlannedMail& mail = plan_.mail[planAt++];
-        const Reading& reading = readings[readingAt++];
+    const auto stepFor = [&](std::size_t i) {
+        const Reading& reading = *placing[i];
+        const PlannedMail& mail = *reading.mail;
+        const bool renamed = reading.kind == StepKind::Renamed;
         FileStep step;
         step.kind = reading.kind;
         step.name = plan_.newName(mail);
-        step.path = reading.kind == StepKind::Renamed ? plan_.spelling(mail)
-                                                      : folders_.heldFolder().path() + "/" + plan_.spelling(mail);
+        step.path = renamed ? plan_.spelling(mail) : folders_.heldFolder().path() + "/" + plan_.spelling(mail);
         step.byRename = reading.byRename;
         step.source = reading.source;
-        const bool renamed = reading.kind == StepKind::Renamed;
         step.placed = renamed ? reading.source : FileCheck{reading.placedSize, reading.placedChecksum};
         step.device = reading.device;
         step.inode = reading.inode;
@@ -299,19 +301,21 @@ void MailWaves::journalPlacements(const std::vector<Reading>& readings, WaveOutc
         step.copyPath = reading.copyPath;
         return step;
     };
-    firstPlacement_ = journal_.contents().fileSteps.size();
-    if (const dos::Status announced = journal_.fileSteps(placedSlots_.size(), stepFor); !announced) {
-        placedSlots_.clear();
+    const dos::Result<StepRange> announced = journal_.fileSteps(placing.size(), stepFor);
+    if (!announced) {
         wave.fatal = announced.error();
+        return;
     }
+    placements_ = *announced;
+    placedSlots_.reserve(placing.size());
+    for (const Reading* reading : placing) placedSlots_.push_back(reading->mail->oldSlot);
 }
 
 MailOutcome MailWaves::place(std::int16_t oldSlot) {
     MailOutcome outcome;
     while (nextPlacement_ < placedSlots_.size() && placedSlots_[nextPlacement_] < oldSlot) ++nextPlacement_;
     if (nextPlacement_ == placedSlots_.size() || placedSlots_[nextPlacement_] != oldSlot) return outcome;
-    // The journal's steps grow when a letter is kept.
-    const FileStep step = journal_.contents().fileSteps[firstPlacement_ + nextPlacement_];
+    const FileStep step = placements_[nextPlacement_];
     if (step.kind == StepKind::Renamed) return placeByOneRename(step);
     const std::string held = leafOf(step.path);
     if (!step.byRename) return placeCopy(step, held);

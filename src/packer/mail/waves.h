@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "packer/game/mail.h"
+#include "packer/game/mail_form.h"
 #include "packer/journal/journal.h"
 #include "packer/mail/letters_seen.h"
 #include "packer/mail/plan.h"
@@ -60,6 +61,7 @@ private:
     // known by its device and inode; a copy by its size and checksum, and
     // once made by which file it is and where.
     struct Reading {
+        const PlannedMail* mail = nullptr;
         FileCheck source;
         std::uint64_t placedSize = 0;
         std::uint64_t device = 0;
@@ -73,9 +75,17 @@ private:
         std::uint64_t birth = 0;
         std::string copyPath{};
     };
+    // The plan walked once: a reading for each moving letter, and the
+    // planned files (by their place in the plan) that leave their names.
+    struct FirstLook {
+        std::vector<Reading> readings;
+        std::vector<std::uint32_t> leaving;
+    };
 
-    std::vector<Reading> readInPlace(std::vector<bool>& renamed) const;
-    void vacateAll(const std::vector<bool>& renamed, WaveOutcome& wave);
+    FirstLook readInPlace() const;
+    void readWhereItLies(Reading& reading) const;
+    static void takeForm(Reading& reading, const MailForm& form);
+    void vacateAll(const std::vector<std::uint32_t>& leaving, WaveOutcome& wave);
     void readHeld(std::vector<Reading>& readings, WaveOutcome& wave);
     void makeCopies(std::vector<Reading>& readings, WaveOutcome& wave);
     dos::Status makeCopy(const std::string& held, const std::string& copy, Reading& reading, dos::GroupSync& copies);
@@ -90,9 +100,9 @@ private:
     RunFolders& folders_;
     Journal& journal_;
     dos::GroupSync group_;
-    // The placements as journaled, in the order of their old slots: where
-    // they start in the journal's steps, and each one's old slot.
-    std::size_t firstPlacement_ = 0;
+    // The placements as journaled, in the order of their old slots, and
+    // each one's old slot; the record loop takes them in turn.
+    StepRange placements_;
     std::vector<std::int16_t> placedSlots_;
     std::size_t nextPlacement_ = 0;
     std::vector<LeftLetter> left_;
