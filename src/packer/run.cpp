@@ -42,8 +42,6 @@ int PackingRun::perform() {
     if (const std::optional<Failure> failure = nameAside()) return rollBack(*failure);
     if (const std::optional<Failure> failure = openPlayerStreams()) return rollBack(*failure);
     announceMarriageFile(marriage_);
-    // The plan came before the marriage file was read: the loop follows the married slot itself.
-    plan_.marriedSlot = marriage_.marriedSlot;
     compacted_ = compactRecords(temp_, player_, plan_, folders_, journal_);
     if (const std::optional<Failure> failure = leasesKept()) return rollBack(*failure);
     if (compacted_.interrupted) return stopBySignal();
@@ -100,9 +98,12 @@ std::optional<Failure> PackingRun::moveAside() {
     if (!found.place) return found.failure;
     tempPlace_ = std::move(*found.place);
     tempName_ = tempPlace_.path();
-    // Read before anything changes: a number that can't be read now would
-    // name another player once the slots move.
+    // Read once, before anything changes: a number that can't be read now
+    // would name another player once the slots move. The plan says where
+    // the number goes; it was made first, waiting while mail was in use, so
+    // the read stays close to the lease.
     marriage_ = lookAtMarriageFile();
+    plan_.followMarriage(marriage_.marriedSlot);
     if (marriage_.mayHoldNumber) {
         diagnose(*marriage_.whyUnreadable);
         diagnose("MARRAGE.DAT can't be read, so its player's new slot can't be known; nothing was changed");

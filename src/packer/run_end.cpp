@@ -59,12 +59,12 @@ void PackingRun::dropHeldMail() {
 // A read-only file that holds its number still is right as it is: no write
 // is tried, so none fails.
 bool PackingRun::numberStays() const {
-    return marriage_.readOnly && marriage_.marriedSlot && compacted_.newMarriedSlot == marriage_.marriedSlot;
+    return marriage_.readOnly && marriage_.marriedSlot && plan_.newMarriedSlot == marriage_.marriedSlot;
 }
 
 std::optional<std::int32_t> PackingRun::marriageToSave() const {
     if (marriage_.whyUnreadable || marriage_.marriageFound == 0) return std::nullopt;
-    return compacted_.newMarriedSlot;
+    return plan_.newMarriedSlot;
 }
 
 // Its stream is still open; the file goes all the same. Its removal is on

@@ -64,8 +64,6 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, const Wo
                              Journal& journal) {
     CompactResult result;
     const std::int64_t recordCount = plan.records;
-    const std::optional<std::int32_t> marriedSlot = plan.marriedSlot;
-    if (marriedSlot) result.newMarriedSlot = *marriedSlot < 0 ? *marriedSlot : -1;
     // DOS never renames a read-only file: it would stay under a number another player gets.
     if (plan.refusal) {
         result.recordError = dos::Error{dos::Op::Rename, EACCES, plan.refused, {}};
@@ -95,8 +93,7 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, const Wo
         }
         result.copied.size += kRecordBytes;
         result.copied.checksum = crc32(result.copied.checksum, record.bytes);
-        const bool live = !isDeletedSlot(record);
-        if (live) {
+        if (!isDeletedSlot(record)) {
             showStatus("@1C@Writing Record");
             if (const dos::Status written = destination.write(std::span<const std::uint8_t>(record.bytes)); !written) {
                 result.recordError = written.error();
@@ -112,8 +109,6 @@ CompactResult compactRecords(dos::File& source, dos::File& destination, const Wo
             ++newSlot;
             ++result.keptCount;
         }
-        // Compared as read: a number beyond the 16-bit slots names no record.
-        if (marriedSlot && *marriedSlot == oldSlot) result.newMarriedSlot = live ? newSlot - 1 : -1;
     }
     if (stopRequested()) {
         result.interrupted = true;

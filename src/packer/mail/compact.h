@@ -1,7 +1,7 @@
 #pragma once
 // The record loop: the live records of the temporary file go, in their old
 // order, into the new player file; the marked ones are dropped; mail files
-// follow their players; the married player's slot follows its record.
+// follow their players.
 
 #include <cstdint>
 #include <optional>
@@ -30,9 +30,6 @@ struct CompactResult {
     FileCheck copied;            // of the records read from the temporary file
     MailCounts mail;
     std::vector<LeftLetter> lettersLeft;  // each letter placed, as the loop left it
-    // Present when marriedSlot was: the married player's new slot; -1 when
-    // that record was dropped or there is no such slot; a negative number as it was.
-    std::optional<std::int32_t> newMarriedSlot;
 };
 
 // source is the temporary file (untranslated, at its first record) holding

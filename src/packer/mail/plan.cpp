@@ -148,8 +148,6 @@ WorkPlan planFrom(const DeletedSlots& deleted, std::optional<std::int32_t> marri
     const auto recordCount = std::ssize(deleted);
     plan.records = recordCount;
     plan.caseReference = caseReference;
-    plan.marriedSlot = marriedSlot;
-    if (marriedSlot) plan.newMarriedSlot = *marriedSlot < 0 ? *marriedSlot : -1;
     Planner planner(plan, readMail);
     const std::optional<std::vector<bool>> named = slotsNamed(deleted, plan.seen);
     plan.newSlots.reserve(deleted.size());
@@ -160,9 +158,8 @@ WorkPlan planFrom(const DeletedSlots& deleted, std::optional<std::int32_t> marri
         plan.newSlots.push_back(newSlot);
         const bool mayHaveMail = !named || (*named)[static_cast<std::size_t>(slot)];
         if (newSlot != oldSlot && mayHaveMail) planner.planMail(oldSlot, newSlot);
-        // Compared as read: a number beyond the 16-bit slots names no record.
-        if (marriedSlot && *marriedSlot == slot) plan.newMarriedSlot = newSlot;
     }
+    plan.followMarriage(marriedSlot);
     if (!plan.refusal) refuseMailInUse(plan);
     if (!plan.refusal && !plan.mail.empty()) plan.refusal = folderProblem();
     return plan;
@@ -183,6 +180,15 @@ std::string WorkPlan::newName(const PlannedMail& mail) const {
 std::string WorkPlan::why(const PlannedMail& mail) const {
     if (mail.why == kNoText) return "";
     return texts.c_str() + mail.why;
+}
+
+// Compared as read: a number beyond the 16-bit slots names no record.
+void WorkPlan::followMarriage(std::optional<std::int32_t> slot) {
+    marriedSlot = slot;
+    newMarriedSlot = slot;
+    if (!slot || *slot < 0) return;
+    const auto at = static_cast<std::size_t>(*slot);
+    newMarriedSlot = at < newSlots.size() ? newSlots[at] : -1;
 }
 
 // Each text ends in a NUL, which no name on disk and no message holds.

@@ -57,6 +57,9 @@ struct WorkPlan {
     std::string why(const PlannedMail& mail) const;
     // One more mail file, its texts kept.
     PlannedMail& add(PlannedMail mail, std::string_view spelling, std::string_view why = {});
+    // The number "MARRAGE.DAT" holds, and where the new slots put it: -1 for
+    // a dropped record or a number that names none, a negative one as it was.
+    void followMarriage(std::optional<std::int32_t> slot);
 };
 
 // Reads the records of playerName (recordCount of them) and looks at each

@@ -41,8 +41,8 @@ protected:
     // counted says, else all) into a new PLAYER.DAT, with a journal; faults
     // are armed by arm once the streams and the journal are open. A loop that
     // ends well is committed, its held files gone, unless commitAfter is off.
-    CompactResult compact(const std::string& recordBytes, std::optional<std::int32_t> marriedSlot = std::nullopt,
-                          const std::string& caseReference = "PLAYER.DAT", const std::function<void()>& arm = {}) {
+    CompactResult compact(const std::string& recordBytes, const std::string& caseReference = "PLAYER.DAT",
+                          const std::function<void()>& arm = {}) {
         putFile(kTemp, recordBytes);
         dos::Result<dos::File> source = dos::openFile(kTemp, dos::OpenMode::ReadBinary);
         dos::Result<dos::File> destination = dos::openFile(caseReference, dos::OpenMode::WriteBinary);
@@ -52,7 +52,7 @@ protected:
         // The plan is made of the whole records before anything changes, as a run makes it.
         const std::int64_t records = counted.value_or(static_cast<std::int64_t>(recordBytes.size() / kRecord));
         const auto whole = std::min<std::int64_t>(records, static_cast<std::int64_t>(recordBytes.size() / kRecord));
-        WorkPlan plan = packertest::runsPlan(kTemp, whole, marriedSlot, caseReference);
+        WorkPlan plan = packertest::runsPlan(kTemp, whole, std::nullopt, caseReference);
         plan.records = records;
         if (arm) arm();
         const std::uint32_t ticksBefore = pc::machine().timing().elapsedTicks();
@@ -125,7 +125,6 @@ TEST_F(Compact, LiveRecordsKeepTheirOrderAndMailFollowsItsPlayer) {
         const CompactResult result = compact(records(c.pattern));
         EXPECT_FALSE(result.recordError) << c.pattern;
         EXPECT_EQ(result.mailErrorCount, 0) << c.pattern;
-        EXPECT_EQ(result.newMarriedSlot, std::nullopt) << c.pattern;
         Snapshot expected = c.mailAfter;
         expected["PLAYER.DAT"] = liveRecordsOf(c.pattern);
         EXPECT_EQ(snapshot(), expected) << c.pattern;
@@ -141,39 +140,6 @@ TEST_F(Compact, OnlyAllFourMarkerBytesDropARecord) {
     bytes += deletedRecord(9);
     compact(bytes);
     EXPECT_EQ(fileBytes("PLAYER.DAT"), live);
-}
-
-TEST_F(Compact, TheMarriedPlayersSlotFollowsItsRecordOrNamesNobody) {
-    struct Case {
-        const char* pattern;
-        std::int32_t marriedSlot;
-        std::int32_t expected;
-    };
-    const Case cases[] = {
-        {"DLLL", 3, 2},
-        {"LL", 0, 0},
-        {"LDL", 2, 1},
-        {"DDLDL", 4, 1},
-        // The married player was dropped: the marriage does not pass to anyone.
-        {"LLD", 2, -1},
-        {"DDD", 2, -1},
-        {"LDL", 1, -1},
-        // No record has the slot.
-        {"LL", 2, -1},
-        {"LL", 5, -1},
-        {"LLLL", 65539, -1},
-        {"LLLL", 65536, -1},
-        // A negative number goes back as it was.
-        {"LDL", -1, -1},
-        {"LDL", -5, -5},
-        {"LDL", -70000, -70000},
-    };
-    for (const Case& c : cases) {
-        const TempDir game;
-        ASSERT_EQ(::chdir(game.path().c_str()), 0);
-        const CompactResult result = compact(records(c.pattern), c.marriedSlot);
-        EXPECT_EQ(result.newMarriedSlot, c.expected) << c.pattern << " " << c.marriedSlot;
-    }
 }
 
 // By a rename or by the text copy, whatever the case the old file was found in.
@@ -194,7 +160,7 @@ TEST_F(Compact, NewMailTakesTheCaseOfTheDirectory) {
         const TempDir game;
         ASSERT_EQ(::chdir(game.path().c_str()), 0);
         putFile(c.found, c.bytes);
-        compact(records("DL"), std::nullopt, c.playerName);
+        compact(records("DL"), c.playerName);
         Snapshot expected = c.mailAfter;
         expected[c.playerName] = liveRecord(1);
         EXPECT_EQ(snapshot(), expected) << c.playerName << " " << c.found;
@@ -205,7 +171,7 @@ TEST_F(Compact, AWriteThatFallsShortStopsTheLoopAtThatRecord) {
     for (const int k : {1, 2, 4}) {
         const TempDir game;
         ASSERT_EQ(::chdir(game.path().c_str()), 0);
-        const CompactResult result = compact(records("LDLLL"), std::nullopt, "PLAYER.DAT",
+        const CompactResult result = compact(records("LDLLL"), "PLAYER.DAT",
                                              [k] { faults().failNth(Kind::ShortWrite, static_cast<std::uint64_t>(k)); });
         ASSERT_TRUE(result.recordError) << k;
         EXPECT_EQ(result.recordError->op, dos::Op::Write);
@@ -244,7 +210,7 @@ TEST_F(Compact, AtAStopTheMailOfTheRecordsHandledHasMovedAndTheRestIsHeldOrInPla
         const TempDir game;
         ASSERT_EQ(::chdir(game.path().c_str()), 0);
         for (const char* slot : {"0", "1", "3", "4"}) putFile(std::string("MAIL") + slot + ".DAT", slot + std::string(c.end));
-        const CompactResult result = compact(records("DLDLL"), std::nullopt, "PLAYER.DAT",
+        const CompactResult result = compact(records("DLDLL"), "PLAYER.DAT",
                                              [&] { faults().failNth(Kind::ShortWrite, c.failingWrite); });
         ASSERT_TRUE(result.recordError) << c.what;
         Snapshot after = snapshot();
@@ -287,7 +253,7 @@ TEST_F(Compact, RecordsThatCantBeReadOrPutOnDiskStopTheLoop) {
         const TempDir game;
         ASSERT_EQ(::chdir(game.path().c_str()), 0);
         const CompactResult result =
-            compact(records("LDLL"), std::nullopt, "PLAYER.DAT", [&] { faults().failNth(c.kind, c.nth); });
+            compact(records("LDLL"), "PLAYER.DAT", [&] { faults().failNth(c.kind, c.nth); });
         ASSERT_TRUE(result.recordError) << c.what;
         EXPECT_EQ(result.recordError->op, c.op) << c.what;
         EXPECT_EQ(result.recordError->err, c.err) << c.what;
@@ -389,7 +355,7 @@ TEST_F(Compact, MailThatCantGoWhereItBelongsIsSetAsideAndCounted) {
         const TempDir game;
         ASSERT_EQ(::chdir(game.path().c_str()), 0);
         c.setUp();
-        const CompactResult result = compact(records("LDL"), std::nullopt, "PLAYER.DAT", c.arm);
+        const CompactResult result = compact(records("LDL"), "PLAYER.DAT", c.arm);
         EXPECT_FALSE(result.recordError) << c.what;
         EXPECT_EQ(result.mailErrorCount, 1) << c.what;
         Snapshot expected = c.mailAfter;
@@ -447,7 +413,7 @@ TEST_F(Compact, ALetterIsReadOnlyUpToTheLargestSize) {
 TEST_F(Compact, ALetterGoneBeforeItIsHeldLeavesNothingToCopy) {
     putFile("MAIL2.DAT", "two\n");
     // The first rename holds the letter, which is to be copied.
-    const CompactResult result = compact(records("LDL"), std::nullopt, "PLAYER.DAT", [] {
+    const CompactResult result = compact(records("LDL"), "PLAYER.DAT", [] {
         faults().onNth(Kind::Rename, 1, [] { ASSERT_EQ(::unlink("MAIL2.DAT"), 0); });
     });
     EXPECT_FALSE(result.recordError);
@@ -502,7 +468,7 @@ TEST_F(Compact, ADroppedSlotsMailIsHeldUntilTheCommit) {
         const TempDir game;
         ASSERT_EQ(::chdir(game.path().c_str()), 0);
         putFile(c.name, "mail");
-        const CompactResult result = compact(records("LLD"), std::nullopt, "PLAYER.DAT", c.arm);
+        const CompactResult result = compact(records("LLD"), "PLAYER.DAT", c.arm);
         ASSERT_EQ(result.recordError ? std::optional<dos::Op>(result.recordError->op) : std::nullopt, c.stop) << c.what;
         EXPECT_EQ(result.mailErrorCount, 0) << c.what;
         Snapshot expected = c.mailAfter;
@@ -534,7 +500,7 @@ TEST_F(Compact, WhateverCallFailsEachLetterIsUnderOneNumberAndJournaled) {
             ASSERT_EQ(::chdir(game.path().c_str()), 0);
             for (const Letter& letter : letters) putFile(letter.oldName, letter.bytes);
             reached = false;
-            const CompactResult result = compact(records("LDLL"), std::nullopt, "PLAYER.DAT", [&] {
+            const CompactResult result = compact(records("LDLL"), "PLAYER.DAT", [&] {
                 faults().failNth(Kind::Any, n, repeat);
                 faults().onNth(Kind::Any, n, [&] { reached = true; });
             });
@@ -626,7 +592,7 @@ TEST_F(Compact, ASetAsideSaysWhereTheMailWentAndWhichFileWasInTheWay) {
                 putFile(appears, "not mine");
                 appeared = true;
             };
-            const CompactResult result = compact(records("LDL"), std::nullopt, "PLAYER.DAT", [&] {
+            const CompactResult result = compact(records("LDL"), "PLAYER.DAT", [&] {
                 for (std::uint64_t n = 1; n <= 200; ++n) faults().onNth(Kind::Any, n, appear);
             });
             ASSERT_TRUE(appeared) << what;
@@ -678,7 +644,7 @@ TEST_F(Compact, AnotherRunsFolderOfTheSameSecondIsNeverUsed) {
 TEST_F(Compact, AFolderThatIsALinkIsNeverFollowed) {
     const TempDir elsewhere;
     putFile("MAIL1.DAT", "mail");
-    const CompactResult result = compact(records("LD"), std::nullopt, "PLAYER.DAT",
+    const CompactResult result = compact(records("LD"), "PLAYER.DAT",
                                          [&] { makeSymlink(elsewhere.path(), "DVPACK.OLD"); });
     ASSERT_TRUE(result.recordError);
     EXPECT_EQ(result.recordError->err, ENOTDIR);

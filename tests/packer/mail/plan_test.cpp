@@ -192,8 +192,25 @@ TEST_F(Plan, TheMarriedSlotFollowsItsRecord) {
         std::optional<std::int32_t> expected;
     };
     const Case cases[] = {
-        {"DLLL", 3, 2}, {"LLD", 2, -1}, {"DDD", 0, -1}, {"LL", 5, -1},
-        {"LL", -7, -7}, {"LL", std::nullopt, std::nullopt}, {"LL", 65536, -1},
+        {"DLLL", 3, 2},
+        {"LL", 0, 0},
+        {"LDL", 2, 1},
+        {"DDLDL", 4, 1},
+        // The married player was dropped: the marriage does not pass to anyone.
+        {"LLD", 2, -1},
+        {"DDD", 0, -1},
+        {"DDD", 2, -1},
+        {"LDL", 1, -1},
+        // No record has the slot.
+        {"LL", 2, -1},
+        {"LL", 5, -1},
+        {"LLLL", 65539, -1},
+        {"LL", 65536, -1},
+        // A negative number goes back as it was.
+        {"LL", -7, -7},
+        {"LDL", -1, -1},
+        {"LDL", -70000, -70000},
+        {"LL", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         const dos::Result<WorkPlan> planned = plan({{"PLAYER.DAT", records(c.pattern)}}, c.married);
