@@ -350,6 +350,16 @@ dos::Status putBack(const FileStep& step, const std::vector<FileStep>& twins, co
     return leftAside(step);
 }
 
+// A letter this undo set aside under its own number, as it may have been
+// another's, lies in the run's folder, named already: it is not gone.
+dos::Result<bool> lyingAside(const std::string& name, const RenameSite& site) {
+    if (site.runFolder.empty()) return false;
+    dos::Result<std::optional<Place>> place = placeOf(site.runFolder + "/" + name);
+    if (!place) return place.error();
+    if (!*place) return false;
+    return dos::existsInFolder((*place)->folder, (*place)->name);
+}
+
 dos::Status undoRenameAmong(const FileStep& step, const std::vector<FileStep>& waiting, const RenameSite& site,
                             const dos::GroupSync* group) {
     if (!bareName(step.name)) return notOurs(step.name);
@@ -359,8 +369,11 @@ dos::Status undoRenameAmong(const FileStep& step, const std::vector<FileStep>& w
     if (!target->exists()) {
         const dos::Result<dos::Entry> old = dos::query(step.path);
         if (!old) return old.error();
+        if (old->exists()) return {};
+        const dos::Result<bool> aside = lyingAside(step.path, site);
+        if (!aside) return aside.error();
         // The game may delete mail; the players matter more than a letter.
-        if (!old->exists()) diagnose(step.path + " is gone: neither it nor " + step.name + " exists");
+        if (!*aside) diagnose(step.path + " is gone: neither it nor " + step.name + " exists");
         return {};
     }
     if (target->found != dos::Found::Exists || target->type != dos::Type::File) return {};

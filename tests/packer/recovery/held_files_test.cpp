@@ -177,6 +177,8 @@ TEST_F(HeldFiles, AnUndoSetsALetterAlikeAsideUnderItsOwnNumber) {
         EXPECT_EQ(snapshot(), after) << '"' << letter << '"';
         const std::string told = takenDiagnostics();
         EXPECT_NE(told.find("MAIL1.DAT may be the mail of MAIL1.DAT or of MAIL2.DAT"), std::string::npos) << told;
+        // Set aside and named, the letter is not gone.
+        EXPECT_EQ(told.find(" is gone"), std::string::npos) << told;
     }
 }
 
