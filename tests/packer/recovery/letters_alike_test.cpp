@@ -174,6 +174,8 @@ void recoverInACopy(const Cut& cut, const Copy& copy) {
     const std::string setAsideLine = "MAIL1.DAT may be the mail of MAIL1.DAT or of MAIL2.DAT, so it was set aside as " +
                                      cut.runFolder + "/MAIL1.DAT";
     EXPECT_EQ(told.find(setAsideLine) != std::string::npos, cut.alike) << what << '\n' << told;
+    // Every letter is under a number or aside, as the lines say: none is gone.
+    EXPECT_EQ(told.find(" is gone"), std::string::npos) << what << '\n' << told;
     const Snapshot packed = seen();
     EXPECT_EQ(lettersIn(packed, cut.mail), 2) << what;
     EXPECT_EQ(packed, cut.alike ? firstSetAside(cut.runFolder, cut.mail, true) : cut.uninterrupted) << what;
