@@ -29,8 +29,8 @@ public:
     // with the name), the folders they need made first; the steps journaled
     // before any is taken, then taken, and on disk together; the steps as
     // journaled. A file gone from its name since it was planned is passed by.
-    dos::Result<StepRange> moveAllIn(std::size_t count, const std::function<FileStep(std::size_t)>& file, Journal& journal,
-                          dos::GroupSync& group);
+    dos::Result<StepRange> moveAllIn(std::size_t count, const std::function<FileStep(std::size_t)>& file,
+                                     Journal& journal, dos::GroupSync& group);
 
     // A held file that can't be placed, moved into the run's folder for good;
     // on disk when it returns, with the path it went to.

@@ -98,8 +98,10 @@ WaveOutcome MailWaves::vacate() {
     FirstLook look = readInPlace();
     // A step for every planned file, one more for each to be copied, the
     // folders, and a few set aside on the way: the journal's list grows once.
-    const auto copies = static_cast<std::size_t>(std::count_if(
-        look.readings.begin(), look.readings.end(), [](const Reading& reading) { return reading.kind != StepKind::Renamed; }));
+    const auto copies =
+        static_cast<std::size_t>(std::count_if(look.readings.begin(), look.readings.end(), [](const Reading& reading) {
+            return reading.kind != StepKind::Renamed;
+        }));
     journal_.reserveSteps(plan_.mail.size() + copies + kStepsBesides);
     vacateAll(look.leaving, wave);
     if (!wave.fatal) readHeld(look.readings, wave);
@@ -110,8 +112,10 @@ WaveOutcome MailWaves::vacate() {
 
 MailWaves::FirstLook MailWaves::readInPlace() const {
     FirstLook look;
-    look.readings.reserve(static_cast<std::size_t>(std::count_if(
-        plan_.mail.begin(), plan_.mail.end(), [](const PlannedMail& mail) { return mail.action == MailAction::Move; })));
+    look.readings.reserve(
+        static_cast<std::size_t>(std::count_if(plan_.mail.begin(), plan_.mail.end(), [](const PlannedMail& mail) {
+            return mail.action == MailAction::Move;
+        })));
     for (std::size_t i = 0; i < plan_.mail.size(); ++i) {
         const PlannedMail& mail = plan_.mail[i];
         if (mail.action == MailAction::Move) {

@@ -171,8 +171,8 @@ TEST_F(Compact, AWriteThatFallsShortStopsTheLoopAtThatRecord) {
     for (const int k : {1, 2, 4}) {
         const TempDir game;
         ASSERT_EQ(::chdir(game.path().c_str()), 0);
-        const CompactResult result = compact(records("LDLLL"), "PLAYER.DAT",
-                                             [k] { faults().failNth(Kind::ShortWrite, static_cast<std::uint64_t>(k)); });
+        const CompactResult result = compact(
+            records("LDLLL"), "PLAYER.DAT", [k] { faults().failNth(Kind::ShortWrite, static_cast<std::uint64_t>(k)); });
         ASSERT_TRUE(result.recordError) << k;
         EXPECT_EQ(result.recordError->op, dos::Op::Write);
         // The records before it, and half of the one that fell short.
@@ -210,8 +210,8 @@ TEST_F(Compact, AtAStopTheMailOfTheRecordsHandledHasMovedAndTheRestIsHeldOrInPla
         const TempDir game;
         ASSERT_EQ(::chdir(game.path().c_str()), 0);
         for (const char* slot : {"0", "1", "3", "4"}) putFile(std::string("MAIL") + slot + ".DAT", slot + std::string(c.end));
-        const CompactResult result = compact(records("DLDLL"), "PLAYER.DAT",
-                                             [&] { faults().failNth(Kind::ShortWrite, c.failingWrite); });
+        const CompactResult result =
+            compact(records("DLDLL"), "PLAYER.DAT", [&] { faults().failNth(Kind::ShortWrite, c.failingWrite); });
         ASSERT_TRUE(result.recordError) << c.what;
         Snapshot after = snapshot();
         EXPECT_EQ(after["PLAYER.DAT"].substr(0, 2 * kRecord), liveRecord(1) + liveRecord(3)) << c.what;
@@ -252,8 +252,7 @@ TEST_F(Compact, RecordsThatCantBeReadOrPutOnDiskStopTheLoop) {
     for (const Case& c : all) {
         const TempDir game;
         ASSERT_EQ(::chdir(game.path().c_str()), 0);
-        const CompactResult result =
-            compact(records("LDLL"), "PLAYER.DAT", [&] { faults().failNth(c.kind, c.nth); });
+        const CompactResult result = compact(records("LDLL"), "PLAYER.DAT", [&] { faults().failNth(c.kind, c.nth); });
         ASSERT_TRUE(result.recordError) << c.what;
         EXPECT_EQ(result.recordError->op, c.op) << c.what;
         EXPECT_EQ(result.recordError->err, c.err) << c.what;
@@ -644,8 +643,8 @@ TEST_F(Compact, AnotherRunsFolderOfTheSameSecondIsNeverUsed) {
 TEST_F(Compact, AFolderThatIsALinkIsNeverFollowed) {
     const TempDir elsewhere;
     putFile("MAIL1.DAT", "mail");
-    const CompactResult result = compact(records("LD"), "PLAYER.DAT",
-                                         [&] { makeSymlink(elsewhere.path(), "DVPACK.OLD"); });
+    const CompactResult result =
+        compact(records("LD"), "PLAYER.DAT", [&] { makeSymlink(elsewhere.path(), "DVPACK.OLD"); });
     ASSERT_TRUE(result.recordError);
     EXPECT_EQ(result.recordError->err, ENOTDIR);
     EXPECT_EQ(snapshot(),
