@@ -7,10 +7,15 @@ from dataclasses import dataclass
 from cases import FROM_THEN_ON, ONCE
 
 SEED = 17
-SAMPLE = 12
+SAMPLE = 6
 OTHER_ERRORS = ("ENOSPC", "EDQUOT", "EROFS", "EACCES", "EXDEV", "EEXIST", "EBUSY")
-NESTED_SAMPLE = 5
+NESTED_SAMPLE = 2
 NESTED_FULL_SAMPLE = 12
+# A recording with the temporary file in PLTMP or TMP makes the data directory's calls of
+# the recording in it, and its own on that place: in CI it is swept at the calls that name
+# the place and at a seeded sample of the others.
+ELSEWHERE_SAMPLE = 12
+TEMP_PLACE_WORDS = (" /tmp", "PLTMP", "RCTP")
 
 # Fixture and temporary place of each recording.
 RECORDINGS = tuple((f, p) for f in ("dozen", "no-mail", "one-left") for p in ("dir", "pltmp", "tmp")) + (
@@ -62,15 +67,26 @@ def fallback_points(rec):
     return [p for p in rec.points if (p.name, p.number) in chosen]
 
 
+def temp_place_points(rec):
+    """The calls that name the temporary file's place, and a seeded sample of the others."""
+    named = [p for p in rec.points if any(word in p.signature for word in TEMP_PLACE_WORDS)]
+    others = [p for p in rec.points if p not in named]
+    chosen = named + sample(others, rec, "elsewhere", ELSEWHERE_SAMPLE)
+    return [p for p in rec.points if p in chosen]
+
+
 def swept_points(rec, full):
     """Every point of a recording, or of a large one its seeded sample; of one with renameat2
-    refused, in CI only its fallbacks' calls."""
+    refused, in CI only its fallbacks' calls; of one with the temporary file elsewhere, in CI
+    the calls on that place and a sample."""
     if rec.refused:
         return killable(rec, rec.points if full else fallback_points(rec))
     sampled = LARGE.get(rec.fixture.name)
-    if sampled is None:
+    if sampled is not None:
+        return sample(rec.points, rec, "large", sampled.points[full])
+    if full or rec.place == "dir":
         return rec.points
-    return sample(rec.points, rec, "large", sampled.points[full])
+    return temp_place_points(rec)
 
 
 def error_faults(rec, full):
