@@ -206,9 +206,11 @@ TEST_F(Plan, TheMarriedSlotFollowsItsRecord) {
         {"LL", 5, -1},
         {"LLLL", 65539, -1},
         {"LL", 65536, -1},
+        {"LLLL", 65536, -1},
         // A negative number goes back as it was.
         {"LL", -7, -7},
         {"LDL", -1, -1},
+        {"LDL", -5, -5},
         {"LDL", -70000, -70000},
         {"LL", std::nullopt, std::nullopt},
     };
