@@ -17,18 +17,24 @@ trap 'rm -rf "$out"' EXIT
 
 status=0
 fail() { echo "$*"; status=1; }
+# Each listing and field is read whole before a grep -q looks at it: a grep
+# that stops at its first match would end the writer with SIGPIPE, which
+# pipefail takes for a failure.
 contents() { dpkg-deb -c "$1" | awk '{ print $6 }' | sed 's|^\./||'; }
 # expectFiles DEB FILE...: each file is in the package.
 expectFiles() {
-    local deb=$1 file
+    local deb=$1 file listing
     shift
+    listing=$(contents "$deb")
     for file in "$@"; do
-        contents "$deb" | grep -qx "$file" || fail "$(basename "$deb") lacks $file"
+        grep -qx "$file" <<<"$listing" || fail "$(basename "$deb") lacks $file"
     done
 }
 # expectField DEB FIELD PATTERN: the control field matches the extended regular expression.
 expectField() {
-    dpkg-deb -f "$1" "$2" | grep -qE "$3" || fail "$(basename "$1") $2: $(dpkg-deb -f "$1" "$2")"
+    local value
+    value=$(dpkg-deb -f "$1" "$2")
+    grep -qE "$3" <<<"$value" || fail "$(basename "$1") $2: $value"
 }
 
 program=$(echo "$out"/dvpack_"$version"_*.deb)
@@ -43,10 +49,11 @@ expectFiles "$program" usr/bin/dvpack usr/share/man/man1/dvpack.1.gz usr/share/d
     usr/share/doc/dvpack/doc/{README,durability,terminal,console-library}.md \
     usr/share/doc/dvpack/copyright usr/share/doc/dvpack/changelog.gz \
     usr/lib/systemd/system/dvpack@.service usr/lib/systemd/system/dvpack@.timer
-contents "$program" | grep -v '/$' | grep -E '^usr/(include|lib)/' | grep -qv '^usr/lib/systemd/' &&
-    fail "dvpack holds library files"
+programFiles=$(contents "$program")
+libraryFiles=$(grep -v '/$' <<<"$programFiles" | grep -E '^usr/(include|lib)/' | grep -v '^usr/lib/systemd/' || true)
+[ -z "$libraryFiles" ] || fail "dvpack holds library files:" $libraryFiles
 # The copyright files carry the licence.
-contents "$program" | grep -q LICENSE && fail "dvpack holds LICENSE"
+grep -q LICENSE <<<"$programFiles" && fail "dvpack holds LICENSE"
 expectField "$program" Package '^dvpack$'
 expectField "$program" Depends 'libstdc\+\+6'
 expectField "$program" Description 'packs the player file'
@@ -57,7 +64,7 @@ expectFiles "$library" usr/include/dvconsole/window/window.h usr/include/dvconso
     usr/"$libdir"/libdvconsole_window.a usr/"$libdir"/libdvconsole_console.a usr/"$libdir"/libdvconsole_pc.a \
     usr/"$libdir"/pkgconfig/dvconsole.pc usr/share/doc/libdvconsole-dev/copyright \
     usr/share/doc/libdvconsole-dev/changelog.gz
-contents "$library" | grep -qE '^usr/(bin|share/man)/' && fail "libdvconsole-dev holds the program"
+grep -qE '^usr/(bin|share/man)/' <<<"$(contents "$library")" && fail "libdvconsole-dev holds the program"
 expectField "$library" Package '^libdvconsole-dev$'
 # What the installed targets link beyond the archives.
 expectField "$library" Depends 'libncurses-dev'
